@@ -1,0 +1,171 @@
+#include "MLCbase64.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t PadMarker = 255;
+// A character outside the alphabet: its cell is not written.
+constexpr std::uint16_t NoValue = 256;
+
+constexpr std::array<std::uint16_t, 256> MakeCellValues()
+{
+    std::array<std::uint16_t, 256> values{};
+    for (auto& value : values)
+        value = NoValue;
+    for (std::uint16_t i = 0; i < 64; ++i)
+        values[static_cast<std::uint8_t>(Base64Alphabet[i])] = i;
+    values[static_cast<std::uint8_t>(Base64Pad)] = PadMarker;
+    return values;
+}
+
+constexpr auto CellValues = MakeCellValues();
+
+// A group of four alphabet characters decodes as the OR of one entry per
+// position; any other character sets a bit above the 24 data bits, which
+// sends the group to the general path.
+constexpr std::uint32_t NotInAlphabet = 1u << 24;
+
+constexpr std::array<std::uint32_t, 256> MakeShiftedValues(unsigned shift)
+{
+    std::array<std::uint32_t, 256> table{};
+    for (std::size_t c = 0; c < 256; ++c)
+        table[c] = CellValues[c] < 64 ? std::uint32_t{CellValues[c]} << shift : NotInAlphabet;
+    return table;
+}
+
+constexpr auto Shifted0 = MakeShiftedValues(18);
+constexpr auto Shifted1 = MakeShiftedValues(12);
+constexpr auto Shifted2 = MakeShiftedValues(6);
+constexpr auto Shifted3 = MakeShiftedValues(0);
+
+// Two output characters for each 12-bit value, first character in the low
+// byte, so one look-up covers half a group.
+constexpr std::array<std::uint16_t, 4096> MakeCharacterPairs()
+{
+    std::array<std::uint16_t, 4096> pairs{};
+    for (std::size_t v = 0; v < 4096; ++v)
+        pairs[v] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(Base64Alphabet[v >> 6]) |
+                                              static_cast<std::uint8_t>(Base64Alphabet[v & 63]) << 8);
+    return pairs;
+}
+
+constexpr auto CharacterPairs = MakeCharacterPairs();
+
+void StorePair(char* out, std::uint16_t pair)
+{
+    out[0] = static_cast<char>(pair & 0xFF);
+    out[1] = static_cast<char>(pair >> 8);
+}
+
+void SetCells(TBase64DecodeCells& cells, const std::uint8_t* group)
+{
+    for (int k = 0; k < 4; ++k)
+        cells.Values[k] = static_cast<std::uint8_t>(CellValues[group[k]]);
+}
+
+} // namespace
+
+std::size_t Base64EncodeBytes(const void* input, std::size_t size, void* output) noexcept
+{
+    const auto* in = static_cast<const std::uint8_t*>(input);
+    auto* out = static_cast<char*>(output);
+    const std::size_t groups = size / 3;
+    for (std::size_t g = 0; g < groups; ++g, in += 3, out += 4) {
+        const std::uint32_t v = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+        StorePair(out, CharacterPairs[v >> 12]);
+        StorePair(out + 2, CharacterPairs[v & 0xFFF]);
+    }
+    switch (size % 3) {
+    case 1:
+        out[0] = Base64Alphabet[in[0] >> 2];
+        out[1] = Base64Alphabet[(in[0] & 3) << 4];
+        out[2] = Base64Pad;
+        out[3] = Base64Pad;
+        break;
+    case 2:
+        out[0] = Base64Alphabet[in[0] >> 2];
+        out[1] = Base64Alphabet[((in[0] & 3) << 4) + (in[1] >> 4)];
+        out[2] = Base64Alphabet[(in[1] & 15) << 2];
+        out[3] = Base64Pad;
+        break;
+    default:
+        break;
+    }
+    return Base64EncodedLength(size);
+}
+
+std::size_t Base64DecodeGroups(const void* input, std::size_t groupCount, void* output,
+                               TBase64DecodeCells& cells) noexcept
+{
+    const auto* in = static_cast<const std::uint8_t*>(input);
+    auto* out = static_cast<std::uint8_t*>(output);
+    std::size_t j = 0;
+    // The cells of a run of plain groups are set only when a later group
+    // needs them: from the last plain group's characters.
+    const std::uint8_t* lastPlainGroup = nullptr;
+    for (std::size_t g = 0; g < groupCount; ++g, in += 4) {
+        const std::uint32_t v = Shifted0[in[0]] | Shifted1[in[1]] | Shifted2[in[2]] | Shifted3[in[3]];
+        if (v < NotInAlphabet) {
+            out[j] = static_cast<std::uint8_t>(v >> 16);
+            out[j + 1] = static_cast<std::uint8_t>(v >> 8);
+            out[j + 2] = static_cast<std::uint8_t>(v);
+            j += 3;
+            lastPlainGroup = in;
+            continue;
+        }
+        if (lastPlainGroup != nullptr) {
+            SetCells(cells, lastPlainGroup);
+            lastPlainGroup = nullptr;
+        }
+        auto& c = cells.Values;
+        for (int k = 0; k < 4; ++k)
+            if (CellValues[in[k]] != NoValue)
+                c[k] = static_cast<std::uint8_t>(CellValues[in[k]]);
+        out[j] = static_cast<std::uint8_t>(c[0] << 2 | c[1] >> 4);
+        if (c[2] == PadMarker) {
+            j += 1;
+        } else if (c[3] == PadMarker) {
+            out[j + 1] = static_cast<std::uint8_t>(c[1] << 4 | c[2] >> 2);
+            j += 2;
+        } else {
+            out[j + 1] = static_cast<std::uint8_t>(c[1] << 4 | c[2] >> 2);
+            out[j + 2] = static_cast<std::uint8_t>(c[2] << 6 | c[3]);
+            j += 3;
+        }
+    }
+    if (lastPlainGroup != nullptr)
+        SetCells(cells, lastPlainGroup);
+    return j;
+}
+
+std::int32_t Base64EncodeBlock(const void* input, void* output, std::int32_t size)
+{
+    if (size <= 0)
+        return 0;
+    return static_cast<std::int32_t>(Base64EncodeBytes(input, static_cast<std::size_t>(size), output));
+}
+
+std::int32_t Base64DecodeBlock(const void* input, void* output, std::int32_t size)
+{
+    if (size < 4)
+        return 0;
+    TBase64DecodeCells cells;
+    return static_cast<std::int32_t>(Base64DecodeGroups(input, static_cast<std::size_t>(size) / 4, output, cells));
+}
+
+std::string Base64EncodeText(std::string_view input)
+{
+    std::string result(Base64EncodedLength(input.size()), '\0');
+    Base64EncodeBytes(input.data(), input.size(), result.data());
+    return result;
+}
+
+std::string Base64DecodeText(std::string_view input)
+{
+    std::string result(input.size() / 4 * 3, '\0');
+    TBase64DecodeCells cells;
+    result.resize(Base64DecodeGroups(input.data(), input.size() / 4, result.data(), cells));
+    return result;
+}

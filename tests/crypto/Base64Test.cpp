@@ -1,0 +1,182 @@
+#include "MLCbase64.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+// The decoding rules written plainly, one group and one cell at a time.
+std::string DecodeModel(const std::string& text)
+{
+    std::string out;
+    int cell[4] = {0, 0, 0, 0};
+    for (std::size_t g = 0; g + 4 <= text.size(); g += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const char ch = text[g + k];
+            if (ch >= 'A' && ch <= 'Z')
+                cell[k] = ch - 'A';
+            else if (ch >= 'a' && ch <= 'z')
+                cell[k] = ch - 'a' + 26;
+            else if (ch >= '0' && ch <= '9')
+                cell[k] = ch - '0' + 52;
+            else if (ch == '+')
+                cell[k] = 62;
+            else if (ch == '/')
+                cell[k] = 63;
+            else if (ch == '=')
+                cell[k] = 255;
+        }
+        out += static_cast<char>((cell[0] << 2 | cell[1] >> 4) & 0xFF);
+        if (cell[2] == 255)
+            continue;
+        out += static_cast<char>((cell[1] << 4 | cell[2] >> 2) & 0xFF);
+        if (cell[3] == 255)
+            continue;
+        out += static_cast<char>((cell[2] << 6 | cell[3]) & 0xFF);
+    }
+    return out;
+}
+
+struct EncodeCase {
+    std::string bytes;
+    std::string text;
+};
+
+TEST(Base64, EncodesTheStandardForms)
+{
+    const EncodeCase cases[] = {{"", ""},           {"A", "QQ=="},         {"AB", "QUI="},
+                                {"ABC", "QUJD"},    {"ABCD", "QUJDRA=="}, {"ABCDE", "QUJDREU="},
+                                {"ABCDEF", "QUJDREVG"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Base64EncodeText(c.bytes), c.text) << c.bytes;
+
+    char untouched[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(Base64EncodeBlock("A", untouched, 0), 0);
+    EXPECT_EQ(Base64EncodeBlock("A", untouched, -5), 0);
+    EXPECT_EQ(std::string(untouched, 4), "xxxx");
+}
+
+struct DecodeCase {
+    std::string text;
+    std::string hex;
+};
+
+TEST(Base64, DecodesByTheLenientRules)
+{
+    const std::string crlf = "\r\n";
+    const DecodeCase cases[] = {
+        {"", ""},
+        {"Q", ""},
+        {"QQ", ""},
+        {"QUI", ""},
+        {"QUJD", "41 42 43"},
+        {"QUJDRA", "41 42 43"},
+        {"QUJD\n", "41 42 43"},
+        {"QUJD" + crlf, "41 42 43"},
+        {"QUJDRA==" + crlf, "41 42 43 44"},
+        {"QUJDRA==" + crlf + crlf, "41 42 43 44 44"},
+        {"QUJDREVG" + crlf + crlf, "41 42 43 44 45 46 44 45 46"},
+        {"QUJDREVG" + crlf + crlf + crlf + crlf, "41 42 43 44 45 46 44 45 46 44 45 46"},
+        {"QUJDREU=" + crlf + crlf, "41 42 43 44 45 44 45"},
+        {"====", "FF"},
+        {"A===", "0F"},
+        {"AA==", "00"},
+        {"AAA=", "00 00"},
+        {"AA=A", "00"},
+        {"A=AA", "0F F0 00"},
+        {"=AAA", "FC 00 00"},
+        {"==AA", "FF F0 00"},
+        {"QQ==QUJD", "41 41 42 43"},
+        {"QUJDREU=QQ==", "41 42 43 44 45 41"},
+        {"QUJD!!!!", "41 42 43 41 42 43"},
+        {"QUJDRA!=", "41 42 43 44 02"},
+        {"QUJD" + crlf + "QUJD", "41 42 43 41 44 14"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Hex(Base64DecodeText(c.text)), c.hex) << '"' << c.text << '"';
+        EXPECT_EQ(Hex(DecodeModel(c.text)), c.hex) << "model disagrees with the rule for " << c.text;
+    }
+}
+
+TEST(Base64, DecodeBlockWritesOnlyWhatItReturns)
+{
+    std::vector<unsigned char> out(6, 0xEE);
+    EXPECT_EQ(Base64DecodeBlock("QQ==", out.data(), 4), 1);
+    EXPECT_EQ(out[0], 0x41);
+    EXPECT_EQ(out[1], 0xEE);
+    EXPECT_EQ(Base64DecodeBlock("QUJD", out.data(), 3), 0);
+    EXPECT_EQ(Base64DecodeBlock("QUJD", out.data(), -1), 0);
+    EXPECT_EQ(out[0], 0x41);
+}
+
+TEST(Base64, EncodingAgreesWithOpenSslAndRoundTrips)
+{
+    std::mt19937 random(7);
+    for (std::size_t size = 0; size < 300; ++size) {
+        std::string bytes(size, '\0');
+        for (auto& b : bytes)
+            b = static_cast<char>(random());
+        std::string expected(Base64EncodedLength(size) + 1, '\0');
+        const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()),
+                                           reinterpret_cast<const unsigned char*>(bytes.data()),
+                                           static_cast<int>(size));
+        expected.resize(static_cast<std::size_t>(length));
+        const std::string text = Base64EncodeText(bytes);
+        ASSERT_EQ(text, expected) << "size " << size;
+        ASSERT_EQ(Base64DecodeText(text), bytes) << "size " << size;
+    }
+}
+
+// Texts mixing alphabet, pads and foreign bytes, decoded at once, group by
+// group in random splits, and by the plain model: all three must agree, and
+// nothing may be read or written out of bounds (the sanitizer build checks).
+TEST(Base64, AnyTextDecodesAsTheModelSaysInAnySplit)
+{
+    std::mt19937 random(11);
+    const std::string pool = "QUJDREVGabcxyz0189+/====\r\n !-_\x80\xff";
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t size = random() % 64;
+        std::string text(size, '\0');
+        for (auto& ch : text)
+            ch = random() % 4 == 0 ? static_cast<char>(random()) : pool[random() % pool.size()];
+
+        const std::string expected = DecodeModel(text);
+        ASSERT_EQ(Base64DecodeText(text), expected) << round;
+
+        std::vector<unsigned char> exact(text.size() / 4 * 3);
+        ASSERT_EQ(Base64DecodeBlock(text.data(), exact.data(), static_cast<std::int32_t>(text.size())),
+                  static_cast<std::int32_t>(expected.size()));
+
+        TBase64DecodeCells cells;
+        std::string pieces;
+        std::size_t group = 0;
+        const std::size_t groups = text.size() / 4;
+        while (group < groups) {
+            const std::size_t count = std::min<std::size_t>(groups - group, random() % 4);
+            std::vector<unsigned char> out(count * 3);
+            const std::size_t written = Base64DecodeGroups(text.data() + group * 4, count, out.data(), cells);
+            pieces.append(reinterpret_cast<const char*>(out.data()), written);
+            group += count;
+        }
+        ASSERT_EQ(pieces, expected) << round;
+    }
+}
+
+} // namespace

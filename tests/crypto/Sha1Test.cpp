@@ -1,0 +1,165 @@
+#include "MLCsha1.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <array>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Digest = std::array<std::uint8_t, 20>;
+
+Digest OurDigest(const std::string& message)
+{
+    TMLC_sha1 hash;
+    Digest digest{};
+    hash.Start();
+    hash.FeedText(message);
+    hash.Finish(digest.data());
+    return digest;
+}
+
+Digest OpenSslDigest(const std::string& message)
+{
+    Digest digest{};
+    SHA1(reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data());
+    return digest;
+}
+
+Digest FromHex(const char* hex)
+{
+    Digest digest{};
+    for (std::size_t i = 0; i < 20; ++i)
+        digest[i] = static_cast<std::uint8_t>(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
+    return digest;
+}
+
+// Exposes the fields for the checks of what a finished digest leaves behind.
+struct Sha1Fields : TMLC_sha1 {
+    bool AllZero() const
+    {
+        std::uint8_t zero[64] = {};
+        return BitCountHigh == 0 && BitCountLow == 0 && BlockFill == 0 &&
+               std::memcmp(DigestState, zero, sizeof DigestState) == 0 &&
+               std::memcmp(MessageBlock, zero, sizeof MessageBlock) == 0;
+    }
+};
+
+TEST(Sha1, FipsExamples)
+{
+    EXPECT_EQ(OurDigest("abc"), FromHex("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    EXPECT_EQ(OurDigest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              FromHex("84983e441c3bd26ebaae4aa1f95129e5e54670f1"));
+    EXPECT_EQ(OurDigest(std::string(1000000, 'a')), FromHex("34aa973cd4c4daa4f61eeb2bdbad27316534016f"));
+    EXPECT_EQ(OurDigest(""), FromHex("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+}
+
+TEST(Sha1, BlockBoundaryLengthsAgreeWithOpenSsl)
+{
+    for (std::size_t length : {1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 127u, 128u}) {
+        std::string message(length, '\0');
+        for (std::size_t i = 0; i < length; ++i)
+            message[i] = static_cast<char>(i * 7 + 1);
+        EXPECT_EQ(OurDigest(message), OpenSslDigest(message)) << "length " << length;
+    }
+}
+
+TEST(Sha1, PiecesOfAnySizeGiveTheOneShotDigest)
+{
+    std::mt19937 random(3);
+    for (int round = 0; round < 200; ++round) {
+        std::string message(random() % 700, '\0');
+        for (auto& c : message)
+            c = static_cast<char>(random());
+        TMLC_sha1 hash;
+        hash.Start();
+        std::size_t offset = 0;
+        while (offset < message.size()) {
+            const std::size_t piece = std::min<std::size_t>(random() % 130, message.size() - offset);
+            hash.Feed(message.data() + offset, static_cast<std::uint32_t>(piece)); // 0-byte pieces too
+            offset += piece;
+        }
+        Digest digest{};
+        hash.Finish(digest.data());
+        ASSERT_EQ(digest, OpenSslDigest(message)) << "round " << round;
+    }
+}
+
+// 512 MiB is 2^32 bits: the count carries into its high half.
+TEST(Sha1, BitCountCarriesPastTwoToThe32Bits)
+{
+    std::vector<std::uint8_t> chunk(1 << 20);
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = static_cast<std::uint8_t>(i * 31 + (i >> 12));
+    EVP_MD_CTX* reference = EVP_MD_CTX_new();
+    ASSERT_TRUE(EVP_DigestInit_ex(reference, EVP_sha1(), nullptr));
+    TMLC_sha1 hash;
+    hash.Start();
+    for (int i = 0; i < 512; ++i) {
+        hash.Feed(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+        EVP_DigestUpdate(reference, chunk.data(), chunk.size());
+    }
+    hash.Feed(chunk.data(), 77);
+    EVP_DigestUpdate(reference, chunk.data(), 77);
+    Digest ours{}, theirs{};
+    hash.Finish(ours.data());
+    EVP_DigestFinal_ex(reference, theirs.data(), nullptr);
+    EVP_MD_CTX_free(reference);
+    EXPECT_EQ(ours, theirs);
+}
+
+TEST(Sha1, MisuseRaisesHashNotInitializedAndChangesNothing)
+{
+    TMLC_sha1 hash;
+    std::uint8_t digest[20] = {};
+    const auto expectRefused = [](auto&& call) {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const EMLC_hash& e) {
+            EXPECT_STREQ(e.what(), "Hash not initialized");
+        }
+    };
+    expectRefused([&] { hash.Feed("x", 0); });
+    expectRefused([&] { hash.Finish(digest); });
+    hash.Start();
+    hash.FeedText("abc");
+    hash.Finish(digest);
+    expectRefused([&] { hash.Finish(digest); });
+    expectRefused([&] { hash.FeedText("abc"); });
+    EXPECT_EQ(digest[0], 0xA9); // untouched by the refused Finish
+}
+
+TEST(Sha1, FinishLeavesEveryFieldZeroAndStartDiscards)
+{
+    Sha1Fields hash;
+    hash.Start();
+    hash.FeedText("something to forget");
+    hash.Start();
+    hash.FeedText("abc");
+    Digest digest{};
+    hash.Finish(digest.data());
+    EXPECT_EQ(digest, FromHex("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    EXPECT_FALSE(hash.IsInitialized());
+    EXPECT_TRUE(hash.AllZero());
+}
+
+TEST(Sha1, ClassIdentityWithoutAnInstance)
+{
+    EXPECT_EQ(TMLC_sha1::Class.ClassId(), 2);
+    EXPECT_EQ(TMLC_sha1::Class.ClassAlgorithm(), "SHA1");
+    EXPECT_EQ(TMLC_sha1::Class.ClassHashSize(), 160);
+    EXPECT_TRUE(TMLC_sha1::Class.RunSelfTest());
+
+    const std::unique_ptr<TMLC_hash> asBase(TMLC_sha1::Class.Create(nullptr));
+    EXPECT_EQ(asBase->ClassId(), 2);
+    EXPECT_EQ(asBase->HashSize(), 160);
+    EXPECT_TRUE(asBase->RunSelfTest());
+}
+
+} // namespace
