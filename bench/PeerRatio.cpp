@@ -1,0 +1,126 @@
+#include "PeerRatio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+constexpr const char* ChildMarker = "MARROWLEAF_BENCH_CHILD";
+
+using Timings = std::map<std::string, double>; // name -> seconds per iteration
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    explicit CollectingReporter(Timings& timings) : FTimings(timings) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                FTimings[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    Timings& FTimings;
+};
+
+double TimeUnitSeconds(const std::string& unit)
+{
+    if (unit == "ns")
+        return 1e-9;
+    if (unit == "us")
+        return 1e-6;
+    if (unit == "ms")
+        return 1e-3;
+    return 1.0;
+}
+
+// The OpenSSL benchmarks again, in a child that starts with the mask set.
+Timings RunMaskedChild(const std::string& self, const std::string& mask)
+{
+    Timings timings;
+    setenv("OPENSSL_ia32cap", mask.c_str(), 1);
+    setenv(ChildMarker, "1", 1);
+    const std::string command = "'" + self + "' --benchmark_filter=/OpenSSL/ --benchmark_format=csv 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    unsetenv("OPENSSL_ia32cap");
+    unsetenv(ChildMarker);
+    if (!pipe)
+        return timings;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+        // "name",iterations,real_time,cpu_time,time_unit,...
+        std::string text(line);
+        if (text.empty() || text[0] != '"')
+            continue;
+        const auto nameEnd = text.find('"', 1);
+        std::stringstream fields(text.substr(nameEnd + 2));
+        std::string iterations, realTime, cpuTime, unit;
+        std::getline(fields, iterations, ',');
+        std::getline(fields, realTime, ',');
+        std::getline(fields, cpuTime, ',');
+        std::getline(fields, unit, ',');
+        timings[text.substr(1, nameEnd - 1)] = std::stod(realTime) * TimeUnitSeconds(unit);
+    }
+    return timings;
+}
+
+std::string PeerName(const std::string& ours)
+{
+    const auto at = ours.find("/Ours");
+    return ours.substr(0, at) + "/OpenSSL" + ours.substr(at + 5);
+}
+
+void PrintRatio(const Timings& theirs, const std::string& peer, double ourTime)
+{
+    const auto found = theirs.find(peer);
+    if (found == theirs.end())
+        std::printf("  %18s", "-");
+    else
+        std::printf("  %18.2f", found->second / ourTime);
+}
+
+} // namespace
+
+int RunWithPeerRatios(int argc, char** argv, const std::vector<OpenSslMask>& masks)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (std::getenv(ChildMarker) != nullptr) {
+        benchmark::RunSpecifiedBenchmarks();
+        return 0;
+    }
+
+    Timings timings;
+    CollectingReporter reporter(timings);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::vector<Timings> maskedRuns;
+    for (const OpenSslMask& mask : masks)
+        maskedRuns.push_back(RunMaskedChild(argv[0], mask.Value));
+
+    std::printf("\nOpenSSL's time over ours (above 1.00 we are faster):\n%-36s  %18s", "", "OpenSSL as is");
+    for (const OpenSslMask& mask : masks)
+        std::printf("  %18s", mask.Label.c_str());
+    std::printf("\n");
+    for (const auto& [name, ourTime] : timings) {
+        if (name.find("/Ours") == std::string::npos)
+            continue;
+        std::printf("%-36s", name.c_str());
+        PrintRatio(timings, PeerName(name), ourTime);
+        for (const Timings& masked : maskedRuns)
+            PrintRatio(masked, PeerName(name), ourTime);
+        std::printf("\n");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the registered benchmarks and prints, for each pair named
+// "Topic/Ours/Arg" and "Topic/OpenSSL/Arg", OpenSSL's time over ours (above 1
+// we are faster). OpenSSL reads its CPU-feature mask once, at start-up, so
+// each mask runs the OpenSSL side again in a child process of this program.
+struct OpenSslMask {
+    std::string Label;
+    std::string Value; // for OPENSSL_ia32cap
+};
+
+int RunWithPeerRatios(int argc, char** argv, const std::vector<OpenSslMask>& masks);

@@ -1,0 +1,44 @@
+# Shared by scripts/start and scripts/test: the Debian packages the project
+# needs, and the one way the build folder is configured.
+
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libjpeg-dev fonts-wine fontconfig)
+TEST_PACKAGES=(libgtest-dev libbenchmark-dev libssl-dev openssl xvfb xauth x11-utils xdotool openbox
+               imagemagick xclip clang valgrind)
+# The fuzzers' runtime has its own package on Debian 12; elsewhere clang carries it.
+if apt-cache show libclang-rt-dev >/dev/null 2>&1; then
+    TEST_PACKAGES+=(libclang-rt-dev)
+fi
+
+missing_packages() {
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed' ||
+            printf '%s\n' "$package"
+    done
+}
+
+# Installs what is missing when run as root; otherwise names the command.
+require_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        export DEBIAN_FRONTEND=noninteractive
+        apt-get -o DPkg::Lock::Timeout=600 update -qq
+        apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    else
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+}
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+# configure_build DIR [extra cmake arguments...]
+configure_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARROWLEAF_WERROR=ON "$@" >/dev/null
+}
