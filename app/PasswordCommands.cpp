@@ -1,0 +1,34 @@
+#include "PasswordCommands.h"
+
+#include "MLCrijndael.h"
+#include "MLCsha1.h"
+
+#include <algorithm>
+
+std::string EncryptWithPassword(std::string_view password, std::string_view text)
+{
+    TMLC_rijndael cipher(nullptr);
+    cipher.SetKeyFromPassword(password, TMLC_sha1::Class);
+    std::string result = cipher.EncryptText(text);
+    cipher.Wipe();
+    return result;
+}
+
+std::string DecryptWithPassword(std::string_view password, std::string_view text)
+{
+    TMLC_rijndael cipher(nullptr);
+    cipher.SetKeyFromPassword(password, TMLC_sha1::Class);
+    std::string result = std::any_of(text.begin(), text.end(), IsAsciiWhiteSpace)
+                             ? cipher.DecryptText(WithoutAsciiWhiteSpace(text))
+                             : cipher.DecryptText(text);
+    cipher.Wipe();
+    return result;
+}
+
+std::string WithoutAsciiWhiteSpace(std::string_view text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    std::copy_if(text.begin(), text.end(), std::back_inserter(kept), [](char c) { return !IsAsciiWhiteSpace(c); });
+    return kept;
+}

@@ -1,0 +1,242 @@
+#include "MLCblockciphers.h"
+
+#include "MLCwipe.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t BlockBytes = 16;
+
+const std::uint8_t* InBytes(const void* in)
+{
+    return static_cast<const std::uint8_t*>(in);
+}
+
+std::uint8_t* OutBytes(void* out)
+{
+    return static_cast<std::uint8_t*>(out);
+}
+
+bool NoSelfTest()
+{
+    return false;
+}
+
+// The CFB-8 register moves one byte towards its start and takes in the new
+// cipher byte at its end.
+void ShiftInCipherByte(std::uint8_t (&chain)[16], std::uint8_t cipherByte) noexcept
+{
+    std::memmove(chain, chain + 1, 15);
+    chain[15] = cipherByte;
+}
+
+} // namespace
+
+constinit const TMLC_blockcipherkind TMLC_blockcipher128::Class{-1, "", -1, 128, &NoSelfTest};
+
+TMLC_blockcipher128::~TMLC_blockcipher128()
+{
+    if (Initialized)
+        Wipe();
+}
+
+void TMLC_blockcipher128::RequireKey() const
+{
+    if (!Initialized)
+        throw EMLC_blockcipher(MsgCipherNotInitialized);
+}
+
+void TMLC_blockcipher128::SetKey(const void* key, std::uint32_t size, const void* initialVector)
+{
+    TMLC_blockcipher::SetKey(key, size, initialVector);
+    SetKeySchedule(key, size);
+    if (initialVector != nullptr) {
+        std::memcpy(InitialVector, initialVector, BlockBytes);
+    } else {
+        std::memset(InitialVector, 0, BlockBytes);
+        EncryptBlock(InitialVector, InitialVector);
+    }
+    ResetChain();
+}
+
+void TMLC_blockcipher128::Wipe()
+{
+    WipeObject(InitialVector, 0xFF);
+    WipeObject(ChainVector, 0xFF);
+    TMLC_blockcipher::Wipe();
+}
+
+void TMLC_blockcipher128::ResetChain()
+{
+    RequireKey();
+    std::memcpy(ChainVector, InitialVector, BlockBytes);
+}
+
+void TMLC_blockcipher128::SetInitialVector(const void* value)
+{
+    RequireKey();
+    std::memcpy(InitialVector, value, BlockBytes);
+    ResetChain();
+}
+
+void TMLC_blockcipher128::GetChainVector(void* out)
+{
+    RequireKey();
+    std::memcpy(out, ChainVector, BlockBytes);
+}
+
+void TMLC_blockcipher128::IncrementCounter() noexcept
+{
+    for (int i = 15; i >= 0; --i)
+        if (++ChainVector[i] != 0)
+            break;
+}
+
+void TMLC_blockcipher128::XorTailWithNextChain(const std::uint8_t* in, std::uint8_t* out, std::uint32_t count)
+{
+    EncryptBlock(ChainVector, ChainVector);
+    for (std::uint32_t i = 0; i < count; ++i)
+        out[i] = in[i] ^ ChainVector[i];
+}
+
+// Every mode reads a block's input before it writes its output, so in and
+// out may be the same buffer.
+
+void TMLC_blockcipher128::EncryptCbc(const void* in, void* out, std::uint32_t size)
+{
+    RequireKey();
+    const std::uint8_t* source = InBytes(in);
+    std::uint8_t* target = OutBytes(out);
+    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+        std::uint8_t block[BlockBytes];
+        for (std::uint32_t i = 0; i < BlockBytes; ++i)
+            block[i] = source[i] ^ ChainVector[i];
+        EncryptBlock(block, ChainVector);
+        std::memcpy(target, ChainVector, BlockBytes);
+    }
+    if (size % BlockBytes != 0)
+        XorTailWithNextChain(source, target, size % BlockBytes);
+}
+
+void TMLC_blockcipher128::DecryptCbc(const void* in, void* out, std::uint32_t size)
+{
+    RequireKey();
+    const std::uint8_t* source = InBytes(in);
+    std::uint8_t* target = OutBytes(out);
+    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+        std::uint8_t cipherBlock[BlockBytes];
+        std::uint8_t plainBlock[BlockBytes];
+        std::memcpy(cipherBlock, source, BlockBytes);
+        DecryptBlock(cipherBlock, plainBlock);
+        for (std::uint32_t i = 0; i < BlockBytes; ++i)
+            target[i] = plainBlock[i] ^ ChainVector[i];
+        std::memcpy(ChainVector, cipherBlock, BlockBytes);
+    }
+    // The tail is encrypted, not decrypted: the same key stream as EncryptCbc's.
+    if (size % BlockBytes != 0)
+        XorTailWithNextChain(source, target, size % BlockBytes);
+}
+
+void TMLC_blockcipher128::EncryptCfb8(const void* in, void* out, std::uint32_t size)
+{
+    RequireKey();
+    const std::uint8_t* source = InBytes(in);
+    std::uint8_t* target = OutBytes(out);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        std::uint8_t keyStream[BlockBytes];
+        EncryptBlock(ChainVector, keyStream);
+        const auto cipherByte = static_cast<std::uint8_t>(source[i] ^ keyStream[0]);
+        target[i] = cipherByte;
+        ShiftInCipherByte(ChainVector, cipherByte);
+    }
+}
+
+void TMLC_blockcipher128::DecryptCfb8(const void* in, void* out, std::uint32_t size)
+{
+    RequireKey();
+    const std::uint8_t* source = InBytes(in);
+    std::uint8_t* target = OutBytes(out);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        const std::uint8_t cipherByte = source[i];
+        std::uint8_t keyStream[BlockBytes];
+        EncryptBlock(ChainVector, keyStream);
+        target[i] = cipherByte ^ keyStream[0];
+        ShiftInCipherByte(ChainVector, cipherByte);
+    }
+}
+
+void TMLC_blockcipher128::EncryptCfbBlock(const void* in, void* out, std::uint32_t size)
+{
+    RequireKey();
+    const std::uint8_t* source = InBytes(in);
+    std::uint8_t* target = OutBytes(out);
+    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+        EncryptBlock(ChainVector, ChainVector);
+        for (std::uint32_t i = 0; i < BlockBytes; ++i)
+            ChainVector[i] ^= source[i];
+        std::memcpy(target, ChainVector, BlockBytes);
+    }
+    if (size % BlockBytes != 0)
+        XorTailWithNextChain(source, target, size % BlockBytes);
+}
+
+void TMLC_blockcipher128::DecryptCfbBlock(const void* in, void* out, std::uint32_t size)
+{
+    RequireKey();
+    const std::uint8_t* source = InBytes(in);
+    std::uint8_t* target = OutBytes(out);
+    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+        std::uint8_t cipherBlock[BlockBytes];
+        std::memcpy(cipherBlock, source, BlockBytes);
+        EncryptBlock(ChainVector, ChainVector);
+        for (std::uint32_t i = 0; i < BlockBytes; ++i)
+            target[i] = cipherBlock[i] ^ ChainVector[i];
+        std::memcpy(ChainVector, cipherBlock, BlockBytes);
+    }
+    if (size % BlockBytes != 0)
+        XorTailWithNextChain(source, target, size % BlockBytes);
+}
+
+void TMLC_blockcipher128::EncryptOfb(const void* in, void* out, std::uint32_t size)
+{
+    RequireKey();
+    const std::uint8_t* source = InBytes(in);
+    std::uint8_t* target = OutBytes(out);
+    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+        EncryptBlock(ChainVector, ChainVector);
+        for (std::uint32_t i = 0; i < BlockBytes; ++i)
+            target[i] = source[i] ^ ChainVector[i];
+    }
+    if (size % BlockBytes != 0)
+        XorTailWithNextChain(source, target, size % BlockBytes);
+}
+
+void TMLC_blockcipher128::DecryptOfb(const void* in, void* out, std::uint32_t size)
+{
+    EncryptOfb(in, out, size);
+}
+
+void TMLC_blockcipher128::EncryptCtr(const void* in, void* out, std::uint32_t size)
+{
+    RequireKey();
+    const std::uint8_t* source = InBytes(in);
+    std::uint8_t* target = OutBytes(out);
+    std::uint32_t remaining = size;
+    while (remaining > 0) {
+        const std::uint32_t count = remaining < BlockBytes ? remaining : BlockBytes;
+        std::uint8_t keyStream[BlockBytes];
+        EncryptBlock(ChainVector, keyStream);
+        IncrementCounter();
+        for (std::uint32_t i = 0; i < count; ++i)
+            target[i] = source[i] ^ keyStream[i];
+        source += count;
+        target += count;
+        remaining -= count;
+    }
+}
+
+void TMLC_blockcipher128::DecryptCtr(const void* in, void* out, std::uint32_t size)
+{
+    EncryptCtr(in, out, size);
+}

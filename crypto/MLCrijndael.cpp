@@ -1,0 +1,309 @@
+// Table-driven AES. It is fast, but not constant-time: the table look-ups are
+// indexed by key-dependent data, so a process that shares the CPU caches can
+// learn about the key from cache timing. It protects stored and exchanged
+// texts, not a key in use on a machine shared with an attacker.
+#include "MLCrijndael.h"
+
+#include "MLCconst.h"
+#include "MLCwipe.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// ---- GF(2^8) arithmetic, modulo x^8 + x^4 + x^3 + x + 1 --------------------
+
+constexpr std::uint8_t Xtime(std::uint8_t a)
+{
+    return static_cast<std::uint8_t>((a << 1) ^ ((a & 0x80) != 0 ? 0x1B : 0));
+}
+
+constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b)
+{
+    std::uint8_t product = 0;
+    for (; b != 0; b >>= 1, a = Xtime(a))
+        if ((b & 1) != 0)
+            product ^= a;
+    return product;
+}
+
+constexpr std::uint8_t Inverse(std::uint8_t a)
+{
+    // a^254 = a^-1 in GF(2^8); 0 maps to 0.
+    std::uint8_t result = 1;
+    for (int i = 0; i < 254; ++i)
+        result = Multiply(result, a);
+    return a == 0 ? 0 : result;
+}
+
+constexpr std::array<std::uint8_t, 256> MakeSBox()
+{
+    std::array<std::uint8_t, 256> box{};
+    for (int x = 0; x < 256; ++x) {
+        const std::uint8_t b = Inverse(static_cast<std::uint8_t>(x));
+        const auto rotl8 = [](std::uint8_t v, int n) { return static_cast<std::uint8_t>(v << n | v >> (8 - n)); };
+        box[x] = static_cast<std::uint8_t>(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^ rotl8(b, 4) ^ 0x63);
+    }
+    return box;
+}
+
+constexpr std::array<std::uint8_t, 256> MakeInvSBox(const std::array<std::uint8_t, 256>& box)
+{
+    std::array<std::uint8_t, 256> inverse{};
+    for (int x = 0; x < 256; ++x)
+        inverse[box[x]] = static_cast<std::uint8_t>(x);
+    return inverse;
+}
+
+constexpr std::uint32_t Word(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
+{
+    return std::uint32_t{b0} | std::uint32_t{b1} << 8 | std::uint32_t{b2} << 16 | std::uint32_t{b3} << 24;
+}
+
+using WordTable = std::array<std::uint32_t, 256>;
+
+// Column multipliers (byte 0 first) applied to f(x); the following tables of
+// a family are the same words rotated by one byte each.
+constexpr WordTable MakeTable(const std::array<std::uint8_t, 256>& f, std::uint8_t m0, std::uint8_t m1,
+                              std::uint8_t m2, std::uint8_t m3, int rotation)
+{
+    WordTable table{};
+    for (int x = 0; x < 256; ++x)
+        table[x] = std::rotl(Word(Multiply(m0, f[x]), Multiply(m1, f[x]), Multiply(m2, f[x]), Multiply(m3, f[x])),
+                             8 * rotation);
+    return table;
+}
+
+constexpr std::array<std::uint8_t, 256> MakeIdentity()
+{
+    std::array<std::uint8_t, 256> identity{};
+    for (int x = 0; x < 256; ++x)
+        identity[x] = static_cast<std::uint8_t>(x);
+    return identity;
+}
+
+constexpr std::array<std::uint32_t, 30> MakeRoundConstants()
+{
+    std::array<std::uint32_t, 30> constants{};
+    std::uint8_t power = 1;
+    for (auto& constant : constants) {
+        constant = power;
+        power = Xtime(power);
+    }
+    return constants;
+}
+
+constexpr auto SBox = MakeSBox();
+constexpr auto InvSBox = MakeInvSBox(SBox);
+constexpr auto Identity = MakeIdentity();
+
+constexpr WordTable ForwardTable0 = MakeTable(SBox, 2, 1, 1, 3, 0);
+constexpr WordTable ForwardTable1 = MakeTable(SBox, 2, 1, 1, 3, 1);
+constexpr WordTable ForwardTable2 = MakeTable(SBox, 2, 1, 1, 3, 2);
+constexpr WordTable ForwardTable3 = MakeTable(SBox, 2, 1, 1, 3, 3);
+constexpr WordTable InverseTable0 = MakeTable(InvSBox, 0x0E, 0x09, 0x0D, 0x0B, 0);
+constexpr WordTable InverseTable1 = MakeTable(InvSBox, 0x0E, 0x09, 0x0D, 0x0B, 1);
+constexpr WordTable InverseTable2 = MakeTable(InvSBox, 0x0E, 0x09, 0x0D, 0x0B, 2);
+constexpr WordTable InverseTable3 = MakeTable(InvSBox, 0x0E, 0x09, 0x0D, 0x0B, 3);
+constexpr WordTable InvMixTable0 = MakeTable(Identity, 0x0E, 0x09, 0x0D, 0x0B, 0);
+constexpr WordTable InvMixTable1 = MakeTable(Identity, 0x0E, 0x09, 0x0D, 0x0B, 1);
+constexpr WordTable InvMixTable2 = MakeTable(Identity, 0x0E, 0x09, 0x0D, 0x0B, 2);
+constexpr WordTable InvMixTable3 = MakeTable(Identity, 0x0E, 0x09, 0x0D, 0x0B, 3);
+constexpr auto RoundConstants = MakeRoundConstants();
+
+// FIPS-197 figure 7 begins 63 7C 77 7B and ends BB 16.
+static_assert(SBox[0x00] == 0x63 && SBox[0x01] == 0x7C && SBox[0x53] == 0xED && SBox[0xFF] == 0x16);
+static_assert(InvSBox[0x63] == 0x00 && InvSBox[0x16] == 0xFF);
+static_assert(ForwardTable0[0] == 0xA56363C6 && ForwardTable1[0] == 0x6363C6A5);
+static_assert(RoundConstants[8] == 0x1B && RoundConstants[9] == 0x36);
+
+constexpr std::uint8_t Byte(std::uint32_t word, int k)
+{
+    return static_cast<std::uint8_t>(word >> (8 * k));
+}
+
+std::uint32_t LoadWord(const std::uint8_t* p)
+{
+    return Word(p[0], p[1], p[2], p[3]);
+}
+
+void StoreWord(std::uint8_t* p, std::uint32_t w)
+{
+    p[0] = Byte(w, 0);
+    p[1] = Byte(w, 1);
+    p[2] = Byte(w, 2);
+    p[3] = Byte(w, 3);
+}
+
+std::uint32_t SubWord(std::uint32_t w)
+{
+    return Word(SBox[Byte(w, 0)], SBox[Byte(w, 1)], SBox[Byte(w, 2)], SBox[Byte(w, 3)]);
+}
+
+void InvMixColumns(std::uint32_t* words, std::uint8_t count)
+{
+    for (std::uint8_t i = 0; i < count; ++i) {
+        const std::uint32_t v = words[i];
+        words[i] = InvMixTable0[Byte(v, 0)] ^ InvMixTable1[Byte(v, 1)] ^ InvMixTable2[Byte(v, 2)] ^
+                   InvMixTable3[Byte(v, 3)];
+    }
+}
+
+bool RijndaelSelfTest()
+{
+    // FIPS-197 appendix C: one plaintext under keys 00 01 02 ... of 16, 24, 32 bytes.
+    static constexpr std::uint8_t Plaintext[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                                                   0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    static constexpr std::uint8_t Ciphertexts[3][16] = {
+        {0x69, 0xC4, 0xE0, 0xD8, 0x6A, 0x7B, 0x04, 0x30, 0xD8, 0xCD, 0xB7, 0x80, 0x70, 0xB4, 0xC5, 0x5A},
+        {0xDD, 0xA9, 0x7C, 0xA4, 0x86, 0x4C, 0xDF, 0xE0, 0x6E, 0xAF, 0x70, 0xA0, 0xEC, 0x0D, 0x71, 0x91},
+        {0x8E, 0xA2, 0xB7, 0xCA, 0x51, 0x67, 0x45, 0xBF, 0xEA, 0xFC, 0x49, 0x90, 0x4B, 0x49, 0x60, 0x89}};
+    std::uint8_t key[32];
+    for (int i = 0; i < 32; ++i)
+        key[i] = static_cast<std::uint8_t>(i);
+
+    TMLC_rijndael cipher(nullptr);
+    bool passed = true;
+    for (int v = 0; v < 3; ++v) {
+        std::uint8_t block[16];
+        cipher.SetKey(key, static_cast<std::uint32_t>(128 + 64 * v), nullptr);
+        cipher.EncryptBlock(Plaintext, block);
+        passed = passed && std::memcmp(block, Ciphertexts[v], 16) == 0;
+        cipher.DecryptBlock(block, block);
+        cipher.Wipe();
+        passed = passed && std::memcmp(block, Plaintext, 16) == 0;
+    }
+    return passed;
+}
+
+} // namespace
+
+constinit const TMLC_blockcipherkind TMLC_rijndael::Class{IdRijndael, "Rijndael", 256, 128, &RijndaelSelfTest};
+
+TMLC_rijndael::~TMLC_rijndael()
+{
+    if (Initialized)
+        Wipe();
+}
+
+void TMLC_rijndael::Wipe()
+{
+    RoundCount = 0;
+    WipeObject(EncryptRoundKeys);
+    WipeObject(DecryptRoundKeys);
+    TMLC_blockcipher128::Wipe();
+}
+
+void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
+{
+    // The key size check before this call keeps size at 256 bits or below.
+    const std::uint32_t keyBytes = size / 8;
+    std::uint8_t workBytes[32] = {};
+    std::uint32_t tk[8];
+    const TWipeOnExit eraseBytes(workBytes, sizeof workBytes);
+    const TWipeOnExit eraseWords(tk, sizeof tk);
+    std::memcpy(workBytes, key, keyBytes);
+    for (int i = 0; i < 8; ++i)
+        tk[i] = LoadWord(workBytes + 4 * i);
+
+    const int nk = keyBytes <= 16 ? 4 : keyBytes <= 24 ? 6 : 8;
+    RoundCount = static_cast<std::uint32_t>(nk + 6);
+    const int nr = nk + 6;
+
+    int row = 0;
+    int column = 0;
+    const auto emit = [&](int count) {
+        for (int m = 0; m < count && row <= nr; ++m) {
+            EncryptRoundKeys[row][column] = tk[m];
+            if (++column == 4) {
+                column = 0;
+                ++row;
+            }
+        }
+    };
+    emit(nk);
+    for (int i = 0; row <= nr; ++i) {
+        tk[0] ^= SubWord(std::rotr(tk[nk - 1], 8)) ^ RoundConstants[i];
+        if (nk != 8) {
+            for (int m = 1; m < nk; ++m)
+                tk[m] ^= tk[m - 1];
+        } else {
+            for (int m = 1; m < 4; ++m)
+                tk[m] ^= tk[m - 1];
+            tk[4] ^= SubWord(tk[3]);
+            for (int m = 5; m < 8; ++m)
+                tk[m] ^= tk[m - 1];
+        }
+        emit(nk);
+    }
+
+    std::memcpy(DecryptRoundKeys, EncryptRoundKeys, sizeof EncryptRoundKeys);
+    for (int r = 1; r < nr; ++r)
+        InvMixColumns(DecryptRoundKeys[r], 4);
+}
+
+void TMLC_rijndael::EncryptBlock(const void* in, void* out)
+{
+    if (!Initialized)
+        throw EMLC_blockcipher(MsgCipherNotInitialized);
+    const auto* source = static_cast<const std::uint8_t*>(in);
+    const std::uint32_t lastRound = RoundCount;
+
+    std::uint32_t w0 = LoadWord(source), w1 = LoadWord(source + 4), w2 = LoadWord(source + 8),
+                  w3 = LoadWord(source + 12);
+    for (std::uint32_t r = 0; r + 1 < lastRound; ++r) {
+        const std::uint32_t* k = EncryptRoundKeys[r];
+        const std::uint32_t t0 = w0 ^ k[0], t1 = w1 ^ k[1], t2 = w2 ^ k[2], t3 = w3 ^ k[3];
+        w0 = ForwardTable0[Byte(t0, 0)] ^ ForwardTable1[Byte(t1, 1)] ^ ForwardTable2[Byte(t2, 2)] ^
+             ForwardTable3[Byte(t3, 3)];
+        w1 = ForwardTable0[Byte(t1, 0)] ^ ForwardTable1[Byte(t2, 1)] ^ ForwardTable2[Byte(t3, 2)] ^
+             ForwardTable3[Byte(t0, 3)];
+        w2 = ForwardTable0[Byte(t2, 0)] ^ ForwardTable1[Byte(t3, 1)] ^ ForwardTable2[Byte(t0, 2)] ^
+             ForwardTable3[Byte(t1, 3)];
+        w3 = ForwardTable0[Byte(t3, 0)] ^ ForwardTable1[Byte(t0, 1)] ^ ForwardTable2[Byte(t1, 2)] ^
+             ForwardTable3[Byte(t2, 3)];
+    }
+    const std::uint32_t* k = EncryptRoundKeys[lastRound - 1];
+    const std::uint32_t t0 = w0 ^ k[0], t1 = w1 ^ k[1], t2 = w2 ^ k[2], t3 = w3 ^ k[3];
+    // The last round has no MixColumns: byte 1 of ForwardTable0 is the S-box.
+    const auto s = [](std::uint32_t t, int position) { return Byte(ForwardTable0[Byte(t, position)], 1); };
+    const std::uint32_t* last = EncryptRoundKeys[lastRound];
+    auto* target = static_cast<std::uint8_t*>(out);
+    StoreWord(target, Word(s(t0, 0), s(t1, 1), s(t2, 2), s(t3, 3)) ^ last[0]);
+    StoreWord(target + 4, Word(s(t1, 0), s(t2, 1), s(t3, 2), s(t0, 3)) ^ last[1]);
+    StoreWord(target + 8, Word(s(t2, 0), s(t3, 1), s(t0, 2), s(t1, 3)) ^ last[2]);
+    StoreWord(target + 12, Word(s(t3, 0), s(t0, 1), s(t1, 2), s(t2, 3)) ^ last[3]);
+}
+
+void TMLC_rijndael::DecryptBlock(const void* in, void* out)
+{
+    if (!Initialized)
+        throw EMLC_blockcipher(MsgCipherNotInitialized);
+    const auto* source = static_cast<const std::uint8_t*>(in);
+
+    std::uint32_t w0 = LoadWord(source), w1 = LoadWord(source + 4), w2 = LoadWord(source + 8),
+                  w3 = LoadWord(source + 12);
+    for (std::uint32_t r = RoundCount; r >= 2; --r) {
+        const std::uint32_t* k = DecryptRoundKeys[r];
+        const std::uint32_t t0 = w0 ^ k[0], t1 = w1 ^ k[1], t2 = w2 ^ k[2], t3 = w3 ^ k[3];
+        w0 = InverseTable0[Byte(t0, 0)] ^ InverseTable1[Byte(t3, 1)] ^ InverseTable2[Byte(t2, 2)] ^
+             InverseTable3[Byte(t1, 3)];
+        w1 = InverseTable0[Byte(t1, 0)] ^ InverseTable1[Byte(t0, 1)] ^ InverseTable2[Byte(t3, 2)] ^
+             InverseTable3[Byte(t2, 3)];
+        w2 = InverseTable0[Byte(t2, 0)] ^ InverseTable1[Byte(t1, 1)] ^ InverseTable2[Byte(t0, 2)] ^
+             InverseTable3[Byte(t3, 3)];
+        w3 = InverseTable0[Byte(t3, 0)] ^ InverseTable1[Byte(t2, 1)] ^ InverseTable2[Byte(t1, 2)] ^
+             InverseTable3[Byte(t0, 3)];
+    }
+    const std::uint32_t* k = DecryptRoundKeys[1];
+    const std::uint32_t t0 = w0 ^ k[0], t1 = w1 ^ k[1], t2 = w2 ^ k[2], t3 = w3 ^ k[3];
+    const auto si = [](std::uint32_t t, int position) { return InvSBox[Byte(t, position)]; };
+    const std::uint32_t* first = DecryptRoundKeys[0];
+    auto* target = static_cast<std::uint8_t*>(out);
+    StoreWord(target, Word(si(t0, 0), si(t3, 1), si(t2, 2), si(t1, 3)) ^ first[0]);
+    StoreWord(target + 4, Word(si(t1, 0), si(t0, 1), si(t3, 2), si(t2, 3)) ^ first[1]);
+    StoreWord(target + 8, Word(si(t2, 0), si(t1, 1), si(t0, 2), si(t3, 3)) ^ first[2]);
+    StoreWord(target + 12, Word(si(t3, 0), si(t2, 1), si(t1, 2), si(t0, 3)) ^ first[3]);
+}
