@@ -57,6 +57,20 @@ template <int t>
     s[b] = std::rotl(s[b], 30);
 }
 
+template <int t>
+[[gnu::always_inline]] inline void ScheduleWord(std::uint32_t (&w)[80]) noexcept
+{
+    w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+}
+
+// Words 16 to 79 one after the other: a loop gets vectorised into loads of
+// words just stored, which stall store forwarding.
+template <int... t>
+[[gnu::always_inline]] inline void ExpandSchedule(std::uint32_t (&w)[80], std::integer_sequence<int, t...>) noexcept
+{
+    (ScheduleWord<t + 16>(w), ...);
+}
+
 // The 80 steps written out by the compiler, with no loop over them.
 template <int... t>
 [[gnu::always_inline]] inline void AllSteps(std::uint32_t (&s)[5], const std::uint32_t (&w)[80],
@@ -125,10 +139,15 @@ void TMLC_sha1::Feed(const void* buffer, std::uint32_t size)
             BlockFill += size;
             return;
         }
-        std::memcpy(MessageBlock + BlockFill, in, room);
+        if (BlockFill == 0) {
+            // A whole block of the caller's is compressed where it lies.
+            CompressBlock(in);
+        } else {
+            std::memcpy(MessageBlock + BlockFill, in, room);
+            CompressBlock(MessageBlock);
+        }
         in += room;
         size -= room;
-        CompressBlock();
     }
 }
 
@@ -139,10 +158,10 @@ void TMLC_sha1::Finish(void* digest)
     // Behind the marker the block is already zero.
     MessageBlock[BlockFill] = 0x80;
     if (BlockFill >= 56)
-        CompressBlock();
+        CompressBlock(MessageBlock);
     StoreBigEndian(MessageBlock + 56, BitCountHigh);
     StoreBigEndian(MessageBlock + 60, BitCountLow);
-    CompressBlock();
+    CompressBlock(MessageBlock);
     for (std::uint32_t& word : DigestState)
         word = ToBigEndian(word);
     std::memcpy(digest, DigestState, 20);
@@ -159,14 +178,13 @@ void TMLC_sha1::Wipe()
     Initialized = false;
 }
 
-void TMLC_sha1::CompressBlock() noexcept
+void TMLC_sha1::CompressBlock(const std::uint8_t* block) noexcept
 {
     BlockFill = 0;
     std::uint32_t w[80];
     for (int t = 0; t < 16; ++t)
-        w[t] = LoadBigEndian(MessageBlock + 4 * t);
-    for (int t = 16; t < 80; ++t)
-        w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+        w[t] = LoadBigEndian(block + 4 * t);
+    ExpandSchedule(w, std::make_integer_sequence<int, 64>{});
 
     std::uint32_t s[5] = {DigestState[0], DigestState[1], DigestState[2], DigestState[3], DigestState[4]};
     AllSteps(s, w, std::make_integer_sequence<int, 80>{});
@@ -174,5 +192,6 @@ void TMLC_sha1::CompressBlock() noexcept
         DigestState[i] += s[i];
 
     WipeObject(w);
-    WipeObject(MessageBlock);
+    if (block == MessageBlock)
+        WipeObject(MessageBlock);
 }
