@@ -38,22 +38,18 @@ template <int t>
 [[gnu::always_inline]] inline void Step(std::uint32_t (&s)[5], const std::uint32_t (&w)[80]) noexcept
 {
     constexpr int a = (5 - t % 5) % 5, b = (a + 1) % 5, c = (a + 2) % 5, d = (a + 3) % 5, e = (a + 4) % 5;
-    std::uint32_t f = 0;
-    std::uint32_t k = 0;
+    // Ch and Maj are sums of two terms with no bit in common, so each term is
+    // added on its own and the additions need not wait for each other.
     if constexpr (t < 20) {
-        f = s[d] ^ (s[b] & (s[c] ^ s[d])); // Ch
-        k = 0x5A827999;
+        s[e] += (s[b] & s[c]) + (~s[b] & s[d]) + 0x5A827999u + w[t]; // Ch
     } else if constexpr (t < 40) {
-        f = s[b] ^ s[c] ^ s[d]; // Parity
-        k = 0x6ED9EBA1;
+        s[e] += (s[b] ^ s[c] ^ s[d]) + 0x6ED9EBA1u + w[t]; // Parity
     } else if constexpr (t < 60) {
-        f = (s[b] & s[c]) | (s[d] & (s[b] | s[c])); // Maj
-        k = 0x8F1BBCDC;
+        s[e] += (s[b] & s[c]) + (s[d] & (s[b] ^ s[c])) + 0x8F1BBCDCu + w[t]; // Maj
     } else {
-        f = s[b] ^ s[c] ^ s[d]; // Parity
-        k = 0xCA62C1D6;
+        s[e] += (s[b] ^ s[c] ^ s[d]) + 0xCA62C1D6u + w[t]; // Parity
     }
-    s[e] += std::rotl(s[a], 5) + f + k + w[t];
+    s[e] += std::rotl(s[a], 5);
     s[b] = std::rotl(s[b], 30);
 }
 
