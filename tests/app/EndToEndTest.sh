@@ -21,14 +21,15 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    tail -n 20 "$scratch"/*.log >&2 2>/dev/null || true
     import -window root "$output/e2e-failure.png" 2>/dev/null || true
     exit 1
 }
 
-# Polls a command for up to 10 s.
+# Polls a command for up to 30 s: a loaded machine starts X clients slowly.
 eventually() {
     local tries
-    for ((tries = 0; tries < 100; tries++)); do
+    for ((tries = 0; tries < 300; tries++)); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.1
     done
