@@ -30,7 +30,11 @@ QStringList QtNameFilters(const QString& filter)
     return filters;
 }
 
-TFileDialog::TFileDialog(TKind kind) : FKind(kind), FChooser(AskWithQtDialog) {}
+TFileDialog::TFileDialog(TKind kind)
+    : FKind(kind)
+    , FChooser(AskWithQtDialog)
+{
+}
 
 QString TFileDialog::Title() const
 {

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-TFlatButton::TFlatButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
+TFlatButton::TFlatButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent)
 {
     setFlat(true);
     setAutoDefault(false);

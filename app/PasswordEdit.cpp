@@ -34,7 +34,8 @@ QIcon EyeIcon(bool crossed, const QColor& ink)
 } // namespace
 
 TPasswordEdit::TPasswordEdit(const QString& prompt, QWidget* parent)
-    : QLineEdit(prompt, parent), FReveal(new QAction(this))
+    : QLineEdit(prompt, parent)
+    , FReveal(new QAction(this))
 {
     FReveal->setCheckable(true);
     addAction(FReveal, QLineEdit::TrailingPosition);

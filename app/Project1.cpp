@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     if (!HasDisplay()) {
         std::fputs("marrowleaf: no display; start it from a desktop session, or headless with: "
                    "xvfb-run -s '-screen 0 1920x1080x24' marrowleaf\n",
-                   stderr);
+            stderr);
         return 1;
     }
     QApplication application(argc, argv);

@@ -16,7 +16,8 @@ namespace {
 
 [[noreturn]] void ThrowFileError(const char* format, const QString& path, const QString& systemText)
 {
-    const QString message = QString::fromLatin1(format).arg(QFileInfo(path).absoluteFilePath(), TrimmedSystemText(systemText));
+    const QString message
+        = QString::fromLatin1(format).arg(QFileInfo(path).absoluteFilePath(), TrimmedSystemText(systemText));
     throw EFileError(message.toLocal8Bit().toStdString());
 }
 
@@ -46,7 +47,8 @@ void CheckExistingFileWritable(const QString& path)
 QString TrimmedSystemText(const QString& text)
 {
     qsizetype end = text.size();
-    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\r' || text[end - 1] == u'\n' || text[end - 1] == u'.'))
+    while (
+        end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\r' || text[end - 1] == u'\n' || text[end - 1] == u'.'))
         --end;
     return text.left(end);
 }

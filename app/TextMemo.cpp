@@ -25,7 +25,8 @@ bool HasLongParagraph(const QString& text)
 
 } // namespace
 
-TTextMemo::TTextMemo(QWidget* parent) : QPlainTextEdit(parent)
+TTextMemo::TTextMemo(QWidget* parent)
+    : QPlainTextEdit(parent)
 {
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -131,7 +131,7 @@ void TForm1::AdoptFrameMargins()
     const QRect outer = frameGeometry();
     const QRect client = geometry();
     const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                           outer.bottom() - client.bottom());
+        outer.bottom() - client.bottom());
     if (margins == FFrameMargins)
         return;
     FFrameMargins = margins;

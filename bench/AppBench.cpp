@@ -30,8 +30,8 @@ constexpr char Password[] = "a benchmark password";
 // Prose in lines of about 70 characters, as the editor usually holds it.
 std::string PlainText(std::size_t size)
 {
-    static constexpr const char* Words[] = { "marrow", "leaf", "text", "pad", "turns", "the", "editor", "into",
-                                             "one", "line", "of", "password", "protected", "base64", "and", "back" };
+    static constexpr const char* Words[] = { "marrow", "leaf", "text", "pad", "turns", "the", "editor", "into", "one",
+        "line", "of", "password", "protected", "base64", "and", "back" };
     std::string text;
     text.reserve(size + 16);
     std::size_t column = 0;
@@ -86,8 +86,14 @@ void Command(benchmark::State& state, bool encrypt)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void Encrypt(benchmark::State& state) { Command(state, true); }
-void Decrypt(benchmark::State& state) { Command(state, false); }
+void Encrypt(benchmark::State& state)
+{
+    Command(state, true);
+}
+void Decrypt(benchmark::State& state)
+{
+    Command(state, false);
+}
 
 void Open(benchmark::State& state)
 {
@@ -97,7 +103,8 @@ void Open(benchmark::State& state)
     {
         QFile file(path);
         const std::string plain = PlainText(size);
-        if (!file.open(QIODevice::WriteOnly) || file.write(plain.data(), static_cast<qint64>(size)) != static_cast<qint64>(size))
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(plain.data(), static_cast<qint64>(size)) != static_cast<qint64>(size))
             state.SkipWithError("cannot write the file to open");
     }
     const auto form = ShownWindow();

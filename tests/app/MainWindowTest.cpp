@@ -189,8 +189,8 @@ void MainWindowTest::tabOrder()
     TForm1& form = *FForm;
     form.activateWindow();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.RzMemo1));
-    const QList<QWidget*> order { form.RzButton1, form.RzButton2, form.RzButton3, form.RzEdit1,
-                                  form.RzButton4, form.RzButton5, form.RzMemo1 };
+    const QList<QWidget*> order { form.RzButton1, form.RzButton2, form.RzButton3, form.RzEdit1, form.RzButton4,
+        form.RzButton5, form.RzMemo1 };
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -293,7 +293,9 @@ void MainWindowTest::encryptMatchesOpenSsl_data()
     QTest::newRow("start-up text, prompt as password") << QString() << QString() << false;
     QTest::newRow("empty password") << QStringLiteral("x\ny") << QString() << true;
     QTest::newRow("empty text") << QStringLiteral("") << QStringLiteral("pw") << true;
-    QTest::newRow("beyond ASCII, as local 8-bit bytes") << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F""e\n") << QString::fromUtf8("p\xC3\xA4ss") << true;
+    QTest::newRow("beyond ASCII, as local 8-bit bytes") << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                                                             "e\n")
+                                                        << QString::fromUtf8("p\xC3\xA4ss") << true;
 }
 
 void MainWindowTest::encryptMatchesOpenSsl()
@@ -487,13 +489,15 @@ void MainWindowTest::qtFileDialogSettings()
         QVERIFY(qt->testOption(QFileDialog::DontUseNativeDialog));
         QCOMPARE(qt->defaultSuffix(), QString());
         QVERIFY(qt->filter().testFlag(QDir::Hidden));
-        QCOMPARE(qt->nameFilters(), (QStringList { QStringLiteral("Text files (*.txt) (*.txt)"), QStringLiteral("All files (*)") }));
+        QCOMPARE(qt->nameFilters(),
+            (QStringList { QStringLiteral("Text files (*.txt) (*.txt)"), QStringLiteral("All files (*)") }));
         QCOMPARE(qt->selectedNameFilter(), QStringLiteral("Text files (*.txt)"));
         if (!open)
             QCOMPARE(qt->selectedFiles(), QStringList { last });
         QCOMPARE(qt->frameGeometry().center(), QRect(0, 0, 1920, 1080).center());
     }
-    QCOMPARE(QtNameFilters(QStringLiteral("A|*.a;*.b|B|*.*")), (QStringList { QStringLiteral("A (*.a *.b)"), QStringLiteral("B (*)") }));
+    QCOMPARE(QtNameFilters(QStringLiteral("A|*.a;*.b|B|*.*")),
+        (QStringList { QStringLiteral("A (*.a *.b)"), QStringLiteral("B (*)") }));
 }
 
 void MainWindowTest::realSaveDialogAddsNoExtension()

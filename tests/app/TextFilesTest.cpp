@@ -1,7 +1,7 @@
 // Plain text files and the editor's byte text, without a window.
+#include "TextFiles.h"
 #include "AppErrors.h"
 #include "TextBytes.h"
-#include "TextFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +47,8 @@ std::optional<std::string> ErrorOf(const std::function<void()>& action)
 // A small tmpfs mounted on a folder for the length of a test; only root may.
 class TScratchMount {
 public:
-    TScratchMount(const QString& folder, const char* options) : FFolder(QFile::encodeName(folder))
+    TScratchMount(const QString& folder, const char* options)
+        : FFolder(QFile::encodeName(folder))
     {
         FMounted = ::geteuid() == 0 && ::mount("marrowleaf-test", FFolder.constData(), "tmpfs", 0, options) == 0;
     }
@@ -144,7 +145,7 @@ void TextFilesTest::saveWritesBytesUnchanged()
     SaveTextFile(path, "");
     QCOMPARE(ReadAll(path), QByteArray());
     QCOMPARE(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("noext")),
-             QStringList { QStringLiteral("noext") });
+        QStringList { QStringLiteral("noext") });
 }
 
 void TextFilesTest::loadErrors_data()
@@ -161,7 +162,8 @@ void TextFilesTest::loadErrors()
     QFETCH(QString, name);
     QFETCH(int, error);
     const QString path = FDir.filePath(name);
-    const QString expected = QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), SystemText(error));
+    const QString expected
+        = QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), SystemText(error));
     QCOMPARE(ErrorOf([&] { LoadTextFile(path, 1 << 20); }), std::optional(expected.toStdString()));
 }
 
@@ -191,7 +193,8 @@ void TextFilesTest::saveErrorsKeepTheOldFile()
     QFETCH(int, error);
     QDir(FDir.path()).mkpath(QStringLiteral("folder"));
     const QString path = FDir.filePath(name);
-    const QString expected = QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), SystemText(error));
+    const QString expected
+        = QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), SystemText(error));
     QCOMPARE(ErrorOf([&] { SaveTextFile(path, "text"); }), std::optional(expected.toStdString()));
 }
 
