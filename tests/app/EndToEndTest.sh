@@ -47,9 +47,17 @@ started+=($!)
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
 eventually window_manager_running || fail "openbox did not start"
 
+# ---- A fake browser, found before any real one: it notes what it was asked to open
+mkdir "$scratch/bin"
+cat >"$scratch/bin/xdg-open" <<FAKE
+#!/bin/sh
+printf '%s\n' "\$1" >>"$scratch/opened"
+FAKE
+chmod +x "$scratch/bin/xdg-open"
+
 # ---- The program
 mkdir -m 700 "$scratch/runtime"
-XDG_RUNTIME_DIR="$scratch/runtime" "$program" >"$scratch/program.log" 2>&1 &
+PATH="$scratch/bin:$PATH" XDG_RUNTIME_DIR="$scratch/runtime" "$program" >"$scratch/program.log" 2>&1 &
 program_pid=$!
 started+=("$program_pid")
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | head -n 1) ||
@@ -96,6 +104,28 @@ expected=$(printf '%s' "$text" | openssl enc -aes-192-cfb8 -K "$key" -iv "$iv" |
 echo "encrypted text matches OpenSSL"
 
 import -window root "$output/e2e-main.png"
+
+# ---- About: its window in place, a picture click reaches the browser
+click "$window" 747 20                  # About (left W - 90 = 710)
+about=$(timeout 20 xdotool search --sync --onlyvisible --name '^About Marrowleaf version 1.0$' | head -n 1) ||
+    fail "the About window did not appear"
+about_in_place() { outer_rectangle "$about" | grep -q '^496,136 '; }
+eventually about_in_place || fail "About window outer rectangle is $(outer_rectangle "$about"), expected it at 496,136"
+about_client=$(xwininfo -id "$about" | awk '/^ *Width/ { w = $NF } /^ *Height/ { h = $NF } END { print w "x" h }')
+[ "$about_client" = "615x539" ] || fail "About window client area is $about_client, expected 615x539"
+echo "About window: $(outer_rectangle "$about"), client $about_client"
+
+click "$about" 308 204                  # upper picture
+picture_opened() { grep -qx 'https://marrowleaf.example.org/pictures' "$scratch/opened"; }
+eventually picture_opened || fail "the picture click did not reach the browser"
+echo "picture click opened $(cat "$scratch/opened")"
+import -window root "$output/e2e-about.png"
+
+# Closing it only hides it.
+xdotool windowactivate --sync "$about" key --clearmodifiers alt+F4
+about_hidden() { ! xdotool search --onlyvisible --name '^About Marrowleaf version 1.0$'; }
+eventually about_hidden || fail "the About window did not close"
+kill -0 "$program_pid" 2>/dev/null || fail "closing the About window ended the program"
 
 # ---- Closing the main window ends the program with exit code 0
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
