@@ -29,20 +29,30 @@ constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b)
     return product;
 }
 
-constexpr std::uint8_t Inverse(std::uint8_t a)
+// Multiplicative inverses through powers of the generator 03: if a = 03^k,
+// then a^-1 = 03^(255 - k). 0 maps to 0.
+constexpr std::array<std::uint8_t, 256> MakeInverses()
 {
-    // a^254 = a^-1 in GF(2^8); 0 maps to 0.
-    std::uint8_t result = 1;
-    for (int i = 0; i < 254; ++i)
-        result = Multiply(result, a);
-    return a == 0 ? 0 : result;
+    std::array<std::uint8_t, 256> power{};
+    std::array<std::uint8_t, 256> logarithm{};
+    std::uint8_t p = 1;
+    for (int k = 0; k < 255; ++k) {
+        power[k] = p;
+        logarithm[p] = static_cast<std::uint8_t>(k);
+        p = static_cast<std::uint8_t>(p ^ Xtime(p)); // p × 03
+    }
+    std::array<std::uint8_t, 256> inverse{};
+    for (int a = 1; a < 256; ++a)
+        inverse[a] = power[(255 - logarithm[a]) % 255];
+    return inverse;
 }
 
 constexpr std::array<std::uint8_t, 256> MakeSBox()
 {
+    const auto inverses = MakeInverses();
     std::array<std::uint8_t, 256> box{};
     for (int x = 0; x < 256; ++x) {
-        const std::uint8_t b = Inverse(static_cast<std::uint8_t>(x));
+        const std::uint8_t b = inverses[x];
         const auto rotl8 = [](std::uint8_t v, int n) { return static_cast<std::uint8_t>(v << n | v >> (8 - n)); };
         box[x] = static_cast<std::uint8_t>(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^ rotl8(b, 4) ^ 0x63);
     }
@@ -224,8 +234,9 @@ void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
         }
     };
     emit(nk);
-    for (int i = 0; row <= nr; ++i) {
-        tk[0] ^= SubWord(std::rotr(tk[nk - 1], 8)) ^ RoundConstants[i];
+    int roundConstant = 0;
+    while (row <= nr) { // emit() advances row
+        tk[0] ^= SubWord(std::rotr(tk[nk - 1], 8)) ^ RoundConstants[roundConstant++];
         if (nk != 8) {
             for (int m = 1; m < nk; ++m)
                 tk[m] ^= tk[m - 1];
