@@ -376,8 +376,8 @@ TEST(BlockCipherText, TextRouteIsCfb8WhateverTheModeAndRunsOn)
     const std::string second = "A second text, long enough to pass the register.";
     EXPECT_EQ(cipher.EncryptText(text), expected);
     const std::string secondEncrypted = cipher.EncryptText(second);
-    const Bytes both
-        = PeerEncrypt(PeerMode::Cfb8, Key, encryptedZero, Bytes((text + second).begin(), (text + second).end()));
+    const std::string joined = text + second;
+    const Bytes both = PeerEncrypt(PeerMode::Cfb8, Key, encryptedZero, Bytes(joined.begin(), joined.end()));
     EXPECT_EQ(Base64DecodeText(secondEncrypted), AsText(Slice(both, text.size(), second.size())));
     cipher.ResetChain();
     const std::string secondAlone = cipher.DecryptText(secondEncrypted);
