@@ -35,8 +35,11 @@ void ShiftInCipherByte(std::uint8_t (&chain)[16], std::uint8_t cipherByte) noexc
         std::uint64_t high;
         std::memcpy(&low, chain, 8);
         std::memcpy(&high, chain + 8, 8);
-        low = low >> 8 | high << 56;
-        high = high >> 8 | std::uint64_t{cipherByte} << 56;
+        // Xor in one half, or in the other (the bits never overlap): unlike
+        // halves stay in general registers, where a vector merge would put a
+        // register transfer between the cipher byte and the next block.
+        low = (low >> 8) ^ (high << 56);
+        high = (high >> 8) | (std::uint64_t{cipherByte} << 56);
         std::memcpy(chain, &low, 8);
         std::memcpy(chain + 8, &high, 8);
     } else {
