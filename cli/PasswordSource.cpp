@@ -94,13 +94,14 @@ TSecretBytes PromptOnce(int tty, std::string_view prompt)
     termios saved {};
     if (::tcgetattr(tty, &saved) != 0)
         throw ECliFailure(WithReason("cannot use the terminal", errno));
-    WriteText(tty, prompt);
 
     TSecretBytes password;
     int signal = 0;
     bool ended = false;
     {
         const TQuietTerminal quiet(tty, saved);
+        // Only now: keys typed as soon as the prompt shows must not echo.
+        WriteText(tty, prompt);
         const std::string source = "the terminal";
         char c = 0;
         const TWipeOnExit wipeLastByte(&c, 1);
