@@ -312,7 +312,8 @@ BENCHMARK(EncryptOpenSsl)
     ->Name("PasswordEncrypt/OpenSSL")
     ->Arg(OneMiB)
     ->Arg(64 * OneMiB)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(DecryptOurs)
     ->Name("PasswordDecrypt/Ours")
     ->Arg(OneMiB)
@@ -323,7 +324,8 @@ BENCHMARK(DecryptOpenSsl)
     ->Name("PasswordDecrypt/OpenSSL")
     ->Arg(OneMiB)
     ->Arg(64 * OneMiB)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CliEncrypt)
     ->Name("Cli/Encrypt")
     ->Arg(64 * OneMiB)

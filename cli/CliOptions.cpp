@@ -59,7 +59,7 @@ public:
     {
         if (!attached.empty())
             return std::string(attached);
-        if (AtEnd())
+        if (AtEnd() || FArguments[FNext][0] == '\0')
             throw ECliUsage("option " + Quoted(std::string(option)) + " needs a value");
         return std::string(Next());
     }
@@ -88,7 +88,8 @@ TCliOptions ParseCliArguments(std::span<const char* const> arguments)
                 throw ECliUsage("unknown command " + Quoted(std::string(operand)) + " (use encrypt or decrypt)");
             haveCommand = true;
         } else if (!haveInput) {
-            options.InputPath = operand == "-" ? std::string() : std::string(operand);
+            if (operand != "-")
+                options.InputPath = std::string(operand);
             haveInput = true;
         } else {
             throw ECliUsage("unexpected argument " + Quoted(std::string(operand)) + " (one input file at most)");
@@ -127,7 +128,7 @@ TCliOptions ParseCliArguments(std::span<const char* const> arguments)
             return OnlyCommand(TCliCommand::Version);
         } else if (name == "-o" || name == "--output") {
             const std::string value = reader.Value(name, attached);
-            options.OutputPath = value == "-" ? std::string() : value;
+            options.OutputPath = value == "-" ? std::nullopt : std::optional(value);
         } else if (name == "--password-file") {
             options.PasswordFile = reader.Value(name, attached);
         } else if (name == "--password-fd") {

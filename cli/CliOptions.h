@@ -8,8 +8,8 @@ enum class TCliCommand { Encrypt, Decrypt, Help, Version };
 
 struct TCliOptions {
     TCliCommand Command = TCliCommand::Help;
-    std::string InputPath; // empty: standard input
-    std::string OutputPath; // empty: standard output
+    std::optional<std::string> InputPath; // none: standard input
+    std::optional<std::string> OutputPath; // none: standard output
     std::optional<std::string> PasswordFile;
     std::optional<int> PasswordFd;
 };

@@ -31,16 +31,16 @@ struct TEndpoint {
 
 class TInput {
 public:
-    explicit TInput(const std::string& path)
+    explicit TInput(const std::optional<std::string>& path)
     {
-        if (path.empty()) {
+        if (!path) {
             FEndpoint = { STDIN_FILENO, "standard input" };
             return;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            throw ECliFailure(WithReason("cannot open " + Quoted(path), errno));
-        FEndpoint = { fd, Quoted(path) };
+            throw ECliFailure(WithReason("cannot open " + Quoted(*path), errno));
+        FEndpoint = { fd, Quoted(*path) };
         FOwned = true;
     }
     ~TInput()
@@ -130,8 +130,8 @@ void Run(const TCliOptions& options)
 {
     const TInput input(options.InputPath);
     std::optional<TReplacingFile> file;
-    if (!options.OutputPath.empty())
-        file.emplace(options.OutputPath);
+    if (options.OutputPath)
+        file.emplace(*options.OutputPath);
     const TEndpoint output
         = file ? TEndpoint { file->Fd(), Quoted(file->Path()) } : TEndpoint { STDOUT_FILENO, "standard output" };
 

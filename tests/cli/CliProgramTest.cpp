@@ -102,6 +102,7 @@ TEST_F(CliProgram, FailuresReportOneLineAndExitOne)
     };
     const std::vector<Case> cases = {
         { "$CLI encrypt --password-file pw x.txt", "marrowleaf-cli: cannot open 'x.txt': No such file or directory\n" },
+        { "$CLI encrypt --password-file pw ''", "marrowleaf-cli: cannot open '': No such file or directory\n" },
         { "$CLI decrypt --password-file nope plain",
             "marrowleaf-cli: cannot open password file 'nope': No such file or directory\n" },
         { "$CLI encrypt --password-fd 9 plain",
@@ -156,6 +157,7 @@ TEST_F(CliProgram, WrongUsageExitsTwo)
              "$CLI encrypt --password-file pw plain extra",
              "$CLI encrypt --pasword-file pw plain",
              "$CLI encrypt --password-file pw plain -o",
+             "$CLI encrypt --password-file pw plain -o ''",
              "$CLI encrypt --password-file pw --password-fd 0 plain",
              "$CLI encrypt --password-fd -1 plain",
              "$CLI decrypt --password-fd three plain",
