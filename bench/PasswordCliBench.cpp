@@ -183,7 +183,6 @@ double LibraryCfb8Seconds(std::int64_t size, bool decrypt)
 
 struct ProcessResult {
     int Status;
-    long PeakKiB;
     double CpuSeconds;
 };
 
@@ -210,11 +209,11 @@ pid_t StartCli(const std::vector<std::string>& arguments, int in, int out)
 ProcessResult WaitForCli(pid_t child)
 {
     if (child < 0)
-        return { -1, 0, 0 };
+        return { -1, 0 };
     int status = 0;
     rusage usage {};
     ::wait4(child, &status, 0, &usage);
-    return { WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss,
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
         Seconds(usage.ru_utime) + Seconds(usage.ru_stime) };
 }
 
@@ -256,6 +255,42 @@ void CliDecrypt(benchmark::State& state)
     CliAgainstLibrary(state, true);
 }
 
+struct WatchedProcess {
+    pid_t Id;
+    int Status = -1;
+    long PeakKiB = 0; // the high-water mark of its resident memory
+};
+
+long HighWaterKiB(pid_t child)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Reads each running child's high-water mark from /proc until all have ended.
+// The kernel's own maximum in wait4 would not do: after posix_spawn it also
+// holds this (large) benchmark's memory from before the exec.
+void WatchUntilEnded(std::vector<WatchedProcess>& processes)
+{
+    for (std::size_t running = processes.size(); running > 0;) {
+        for (auto& process : processes) {
+            if (process.Status != -1)
+                continue;
+            process.PeakKiB = std::max(process.PeakKiB, HighWaterKiB(process.Id));
+            int status = 0;
+            if (::waitpid(process.Id, &status, WNOHANG) != 0) {
+                process.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                --running;
+            }
+        }
+        ::usleep(20000);
+    }
+}
+
 // encrypt | decrypt on a stream of state.range(0) bytes that a child of ours
 // feeds; the peak resident memory of each program, in MiB.
 void CliPeakMemory(benchmark::State& state)
@@ -289,13 +324,17 @@ void CliPeakMemory(benchmark::State& state)
         for (const int fd : { plain[0], text[0], text[1], nothing })
             ::close(fd);
 
-        const ProcessResult encrypted = WaitForCli(encryptor);
-        const ProcessResult decrypted = WaitForCli(decryptor);
+        if (encryptor < 0 || decryptor < 0) {
+            state.SkipWithError("cannot start marrowleaf-cli");
+            break;
+        }
+        std::vector<WatchedProcess> programs { { encryptor }, { decryptor } };
+        WatchUntilEnded(programs);
         ::waitpid(feeder, nullptr, 0);
-        if (encrypted.Status != 0 || decrypted.Status != 0)
+        if (programs[0].Status != 0 || programs[1].Status != 0)
             state.SkipWithError("marrowleaf-cli failed");
-        state.counters["encrypt_peak_MiB"] = static_cast<double>(encrypted.PeakKiB) / 1024.0;
-        state.counters["decrypt_peak_MiB"] = static_cast<double>(decrypted.PeakKiB) / 1024.0;
+        state.counters["encrypt_peak_MiB"] = static_cast<double>(programs[0].PeakKiB) / 1024.0;
+        state.counters["decrypt_peak_MiB"] = static_cast<double>(programs[1].PeakKiB) / 1024.0;
     }
     state.SetBytesProcessed(state.iterations() * size);
 }
