@@ -4,24 +4,27 @@
 #include "MLCsha1.h"
 
 #include <algorithm>
+#include <memory>
 
+// A fresh cipher for each command, wiped before it is freed: no key outlives
+// the call. Should a step fail, its destructor wipes it.
 std::string EncryptWithPassword(std::string_view password, std::string_view text)
 {
-    TMLC_rijndael cipher(nullptr);
-    cipher.SetKeyFromPassword(password, TMLC_sha1::Class);
-    std::string result = cipher.EncryptText(text);
-    cipher.Wipe();
+    const auto cipher = std::make_unique<TMLC_rijndael>(nullptr);
+    cipher->SetKeyFromPassword(password, TMLC_sha1::Class);
+    std::string result = cipher->EncryptText(text);
+    cipher->Wipe();
     return result;
 }
 
 std::string DecryptWithPassword(std::string_view password, std::string_view text)
 {
-    TMLC_rijndael cipher(nullptr);
-    cipher.SetKeyFromPassword(password, TMLC_sha1::Class);
+    const auto cipher = std::make_unique<TMLC_rijndael>(nullptr);
+    cipher->SetKeyFromPassword(password, TMLC_sha1::Class);
     std::string result = std::any_of(text.begin(), text.end(), IsAsciiWhiteSpace)
-                             ? cipher.DecryptText(WithoutAsciiWhiteSpace(text))
-                             : cipher.DecryptText(text);
-    cipher.Wipe();
+                             ? cipher->DecryptText(WithoutAsciiWhiteSpace(text))
+                             : cipher->DecryptText(text);
+    cipher->Wipe();
     return result;
 }
 

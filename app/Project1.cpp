@@ -1,19 +1,45 @@
-// Until the window exists: each algorithm's identity and self-test result.
-#include "MLCrijndael.h"
-#include "MLCsha1.h"
+// Start-up: the application, the main window, the About window, the event loop.
+#include "AppSetup.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
-int main()
+namespace {
+
+// Without a display Qt aborts with several lines of its own; one line that
+// says what to do serves better.
+bool HasDisplay()
 {
-    const TMLC_hashkind& sha1 = TMLC_sha1::Class;
-    const TMLC_blockcipherkind& rijndael = TMLC_rijndael::Class;
-    const bool sha1Passed = sha1.RunSelfTest();
-    const bool rijndaelPassed = rijndael.RunSelfTest();
-    std::printf("%-10s id %d  hash size %d  self-test %s\n", sha1.ClassAlgorithm().c_str(), sha1.ClassId(),
-                sha1.ClassHashSize(), sha1Passed ? "passed" : "FAILED");
-    std::printf("%-10s id %d  max key size %d  block size %d  self-test %s\n", rijndael.ClassAlgorithm().c_str(),
-                rijndael.ClassId(), rijndael.ClassMaxKeySize(), rijndael.ClassBlockSize(),
-                rijndaelPassed ? "passed" : "FAILED");
-    return sha1Passed && rijndaelPassed ? 0 : 1;
+    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!HasDisplay()) {
+        std::fputs("marrowleaf: no display; start it from a desktop session, or headless with: "
+                   "xvfb-run -s '-screen 0 1920x1080x24' marrowleaf\n",
+                   stderr);
+        return 1;
+    }
+    QApplication application(argc, argv);
+    SetUpApplication(application);
+
+    TForm1 Form1;
+    TForm2 Form2;
+    Form1.SetAboutWindow(&Form2);
+
+    Form1.show();
+    application.exec();
+    return 0;
 }

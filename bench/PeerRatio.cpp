@@ -2,7 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -12,8 +14,19 @@
 namespace {
 
 constexpr const char* ChildMarker = "MARROWLEAF_BENCH_CHILD";
+constexpr int Repetitions = 5;
 
-using Timings = std::map<std::string, double>; // name -> seconds per iteration
+// name -> CPU seconds per iteration: unlike wall time, not stretched while
+// other processes hold the CPU.
+using Timings = std::map<std::string, double>;
+
+// On a shared machine the fastest repetition is the one least disturbed.
+void KeepFastest(Timings& timings, const std::string& name, double seconds)
+{
+    const auto found = timings.find(name);
+    if (found == timings.end() || seconds < found->second)
+        timings[name] = seconds;
+}
 
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
@@ -23,8 +36,8 @@ public:
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                FTimings[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                KeepFastest(FTimings, run.benchmark_name(),
+                            run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -49,7 +62,8 @@ Timings RunMaskedChild(const std::string& self, const std::string& mask)
     Timings timings;
     setenv("OPENSSL_ia32cap", mask.c_str(), 1);
     setenv(ChildMarker, "1", 1);
-    const std::string command = "'" + self + "' --benchmark_filter=/OpenSSL/ --benchmark_format=csv 2>/dev/null";
+    const std::string command = "'" + self + "' --benchmark_filter=/OpenSSL/ --benchmark_format=csv --benchmark_repetitions=" +
+                                std::to_string(Repetitions) + " 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     unsetenv("OPENSSL_ia32cap");
     unsetenv(ChildMarker);
@@ -68,7 +82,7 @@ Timings RunMaskedChild(const std::string& self, const std::string& mask)
         std::getline(fields, realTime, ',');
         std::getline(fields, cpuTime, ',');
         std::getline(fields, unit, ',');
-        timings[text.substr(1, nameEnd - 1)] = std::stod(realTime) * TimeUnitSeconds(unit);
+        KeepFastest(timings, text.substr(1, nameEnd - 1), std::stod(cpuTime) * TimeUnitSeconds(unit));
     }
     return timings;
 }
@@ -92,6 +106,17 @@ void PrintRatio(const Timings& theirs, const std::string& peer, double ourTime)
 
 int RunWithPeerRatios(int argc, char** argv, const std::vector<OpenSslMask>& masks)
 {
+    // Repeated runs, of which each side's fastest is compared.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=" + std::to_string(Repetitions);
+    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_repetitions");
+    });
+    if (!repetitionsGiven)
+        arguments.push_back(repetitions.data());
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -1,6 +1,7 @@
 #include "MLCbase64.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -40,14 +41,17 @@ constexpr auto Shifted1 = MakeShiftedValues(12);
 constexpr auto Shifted2 = MakeShiftedValues(6);
 constexpr auto Shifted3 = MakeShiftedValues(0);
 
-// Two output characters for each 12-bit value, first character in the low
-// byte, so one look-up covers half a group.
+// The two output characters of each 12-bit value, laid out as they are
+// stored in memory, so one look-up and one store cover half a group.
 constexpr std::array<std::uint16_t, 4096> MakeCharacterPairs()
 {
     std::array<std::uint16_t, 4096> pairs{};
-    for (std::size_t v = 0; v < 4096; ++v)
-        pairs[v] = static_cast<std::uint16_t>(static_cast<std::uint8_t>(Base64Alphabet[v >> 6]) |
-                                              static_cast<std::uint8_t>(Base64Alphabet[v & 63]) << 8);
+    for (std::size_t v = 0; v < 4096; ++v) {
+        const auto first = static_cast<std::uint8_t>(Base64Alphabet[v >> 6]);
+        const auto second = static_cast<std::uint8_t>(Base64Alphabet[v & 63]);
+        pairs[v] = std::endian::native == std::endian::little ? static_cast<std::uint16_t>(first | second << 8)
+                                                               : static_cast<std::uint16_t>(first << 8 | second);
+    }
     return pairs;
 }
 
@@ -55,8 +59,14 @@ constexpr auto CharacterPairs = MakeCharacterPairs();
 
 void StorePair(char* out, std::uint16_t pair)
 {
-    out[0] = static_cast<char>(pair & 0xFF);
-    out[1] = static_cast<char>(pair >> 8);
+    std::memcpy(out, &pair, 2);
+}
+
+constexpr std::uint64_t ByteSwap64(std::uint64_t x)
+{
+    x = (x & 0x00FF00FF00FF00FFull) << 8 | (x >> 8 & 0x00FF00FF00FF00FFull);
+    x = (x & 0x0000FFFF0000FFFFull) << 16 | (x >> 16 & 0x0000FFFF0000FFFFull);
+    return x << 32 | x >> 32;
 }
 
 void SetCells(TBase64DecodeCells& cells, const std::uint8_t* group)
@@ -71,8 +81,21 @@ std::size_t Base64EncodeBytes(const void* input, std::size_t size, void* output)
 {
     const auto* in = static_cast<const std::uint8_t*>(input);
     auto* out = static_cast<char*>(output);
-    const std::size_t groups = size / 3;
-    for (std::size_t g = 0; g < groups; ++g, in += 3, out += 4) {
+    std::size_t groups = size / 3;
+    // Two groups at a time from one 8-byte read while 8 bytes remain.
+    for (; groups >= 3; groups -= 2, in += 6, out += 8) {
+        std::uint64_t x = 0;
+        std::memcpy(&x, in, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            x = ByteSwap64(x);
+        const auto first = static_cast<std::uint32_t>(x >> 40);
+        const auto second = static_cast<std::uint32_t>(x >> 16) & 0xFFFFFF;
+        StorePair(out, CharacterPairs[first >> 12]);
+        StorePair(out + 2, CharacterPairs[first & 0xFFF]);
+        StorePair(out + 4, CharacterPairs[second >> 12]);
+        StorePair(out + 6, CharacterPairs[second & 0xFFF]);
+    }
+    for (; groups > 0; --groups, in += 3, out += 4) {
         const std::uint32_t v = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
         StorePair(out, CharacterPairs[v >> 12]);
         StorePair(out + 2, CharacterPairs[v & 0xFFF]);

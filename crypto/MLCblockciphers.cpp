@@ -2,6 +2,7 @@
 
 #include "MLCwipe.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -24,11 +25,27 @@ bool NoSelfTest()
 }
 
 // The CFB-8 register moves one byte towards its start and takes in the new
-// cipher byte at its end.
+// cipher byte at its end. It runs once per byte of text, between two block
+// encryptions of the register: as two 8-byte moves it costs no library call,
+// and the block's word loads can be served from those two stores directly.
 void ShiftInCipherByte(std::uint8_t (&chain)[16], std::uint8_t cipherByte) noexcept
 {
-    std::memmove(chain, chain + 1, 15);
-    chain[15] = cipherByte;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t low;
+        std::uint64_t high;
+        std::memcpy(&low, chain, 8);
+        std::memcpy(&high, chain + 8, 8);
+        // Xor in one half, or in the other (the bits never overlap): unlike
+        // halves stay in general registers, where a vector merge would put a
+        // register transfer between the cipher byte and the next block.
+        low = (low >> 8) ^ (high << 56);
+        high = (high >> 8) | (std::uint64_t{cipherByte} << 56);
+        std::memcpy(chain, &low, 8);
+        std::memcpy(chain + 8, &high, 8);
+    } else {
+        std::memmove(chain, chain + 1, 15);
+        chain[15] = cipherByte;
+    }
 }
 
 } // namespace

@@ -29,20 +29,30 @@ constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b)
     return product;
 }
 
-constexpr std::uint8_t Inverse(std::uint8_t a)
+// Multiplicative inverses through powers of the generator 03: if a = 03^k,
+// then a^-1 = 03^(255 - k). 0 maps to 0.
+constexpr std::array<std::uint8_t, 256> MakeInverses()
 {
-    // a^254 = a^-1 in GF(2^8); 0 maps to 0.
-    std::uint8_t result = 1;
-    for (int i = 0; i < 254; ++i)
-        result = Multiply(result, a);
-    return a == 0 ? 0 : result;
+    std::array<std::uint8_t, 256> power{};
+    std::array<std::uint8_t, 256> logarithm{};
+    std::uint8_t p = 1;
+    for (int k = 0; k < 255; ++k) {
+        power[k] = p;
+        logarithm[p] = static_cast<std::uint8_t>(k);
+        p = static_cast<std::uint8_t>(p ^ Xtime(p)); // p × 03
+    }
+    std::array<std::uint8_t, 256> inverse{};
+    for (int a = 1; a < 256; ++a)
+        inverse[a] = power[(255 - logarithm[a]) % 255];
+    return inverse;
 }
 
 constexpr std::array<std::uint8_t, 256> MakeSBox()
 {
+    const auto inverses = MakeInverses();
     std::array<std::uint8_t, 256> box{};
     for (int x = 0; x < 256; ++x) {
-        const std::uint8_t b = Inverse(static_cast<std::uint8_t>(x));
+        const std::uint8_t b = inverses[x];
         const auto rotl8 = [](std::uint8_t v, int n) { return static_cast<std::uint8_t>(v << n | v >> (8 - n)); };
         box[x] = static_cast<std::uint8_t>(b ^ rotl8(b, 1) ^ rotl8(b, 2) ^ rotl8(b, 3) ^ rotl8(b, 4) ^ 0x63);
     }
@@ -151,6 +161,37 @@ void InvMixColumns(std::uint32_t* words, std::uint8_t count)
     }
 }
 
+// One column of a full round: the look-ups of byte 0 of a, byte 1 of b, byte
+// 2 of c and byte 3 of d, plus the next round key. Summed as two pairs, with
+// the key beside the look-ups whose indexes are ready first, the chain from
+// one round to the next is an exclusive-or shorter: that chain bounds CFB-8.
+std::uint32_t ForwardColumn(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t key)
+{
+    return (ForwardTable0[Byte(a, 0)] ^ ForwardTable3[Byte(d, 3)] ^ key) ^
+           (ForwardTable1[Byte(b, 1)] ^ ForwardTable2[Byte(c, 2)]);
+}
+
+// The last round has no MixColumns: S[x] is byte 1 of ForwardTable0[x].
+std::uint32_t ForwardLastColumn(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t key)
+{
+    const auto s = [](std::uint32_t t, int k) {
+        return std::uint32_t{Byte(ForwardTable0[Byte(t, k)], 1)} << (8 * k);
+    };
+    return (s(a, 0) ^ s(d, 3) ^ key) ^ (s(b, 1) ^ s(c, 2));
+}
+
+std::uint32_t InverseColumn(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t key)
+{
+    return (InverseTable0[Byte(a, 0)] ^ InverseTable3[Byte(d, 3)] ^ key) ^
+           (InverseTable1[Byte(b, 1)] ^ InverseTable2[Byte(c, 2)]);
+}
+
+std::uint32_t InverseLastColumn(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t key)
+{
+    const auto si = [](std::uint32_t t, int k) { return std::uint32_t{InvSBox[Byte(t, k)]} << (8 * k); };
+    return (si(a, 0) ^ si(d, 3) ^ key) ^ (si(b, 1) ^ si(c, 2));
+}
+
 bool RijndaelSelfTest()
 {
     // FIPS-197 appendix C: one plaintext under keys 00 01 02 ... of 16, 24, 32 bytes.
@@ -224,8 +265,9 @@ void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
         }
     };
     emit(nk);
-    for (int i = 0; row <= nr; ++i) {
-        tk[0] ^= SubWord(std::rotr(tk[nk - 1], 8)) ^ RoundConstants[i];
+    int roundConstant = 0;
+    while (row <= nr) { // emit() advances row
+        tk[0] ^= SubWord(std::rotr(tk[nk - 1], 8)) ^ RoundConstants[roundConstant++];
         if (nk != 8) {
             for (int m = 1; m < nk; ++m)
                 tk[m] ^= tk[m - 1];
@@ -251,30 +293,27 @@ void TMLC_rijndael::EncryptBlock(const void* in, void* out)
     const auto* source = static_cast<const std::uint8_t*>(in);
     const std::uint32_t lastRound = RoundCount;
 
-    std::uint32_t w0 = LoadWord(source), w1 = LoadWord(source + 4), w2 = LoadWord(source + 8),
-                  w3 = LoadWord(source + 12);
-    for (std::uint32_t r = 0; r + 1 < lastRound; ++r) {
-        const std::uint32_t* k = EncryptRoundKeys[r];
-        const std::uint32_t t0 = w0 ^ k[0], t1 = w1 ^ k[1], t2 = w2 ^ k[2], t3 = w3 ^ k[3];
-        w0 = ForwardTable0[Byte(t0, 0)] ^ ForwardTable1[Byte(t1, 1)] ^ ForwardTable2[Byte(t2, 2)] ^
-             ForwardTable3[Byte(t3, 3)];
-        w1 = ForwardTable0[Byte(t1, 0)] ^ ForwardTable1[Byte(t2, 1)] ^ ForwardTable2[Byte(t3, 2)] ^
-             ForwardTable3[Byte(t0, 3)];
-        w2 = ForwardTable0[Byte(t2, 0)] ^ ForwardTable1[Byte(t3, 1)] ^ ForwardTable2[Byte(t0, 2)] ^
-             ForwardTable3[Byte(t1, 3)];
-        w3 = ForwardTable0[Byte(t3, 0)] ^ ForwardTable1[Byte(t0, 1)] ^ ForwardTable2[Byte(t1, 2)] ^
-             ForwardTable3[Byte(t2, 3)];
+    // t0 to t3 hold the state with the round key of round r already added.
+    const std::uint32_t* k = EncryptRoundKeys[0];
+    std::uint32_t t0 = LoadWord(source) ^ k[0], t1 = LoadWord(source + 4) ^ k[1], t2 = LoadWord(source + 8) ^ k[2],
+                  t3 = LoadWord(source + 12) ^ k[3];
+    for (std::uint32_t r = 1; r < lastRound; ++r) {
+        k = EncryptRoundKeys[r];
+        const std::uint32_t u0 = ForwardColumn(t0, t1, t2, t3, k[0]);
+        const std::uint32_t u1 = ForwardColumn(t1, t2, t3, t0, k[1]);
+        const std::uint32_t u2 = ForwardColumn(t2, t3, t0, t1, k[2]);
+        const std::uint32_t u3 = ForwardColumn(t3, t0, t1, t2, k[3]);
+        t0 = u0;
+        t1 = u1;
+        t2 = u2;
+        t3 = u3;
     }
-    const std::uint32_t* k = EncryptRoundKeys[lastRound - 1];
-    const std::uint32_t t0 = w0 ^ k[0], t1 = w1 ^ k[1], t2 = w2 ^ k[2], t3 = w3 ^ k[3];
-    // The last round has no MixColumns: byte 1 of ForwardTable0 is the S-box.
-    const auto s = [](std::uint32_t t, int position) { return Byte(ForwardTable0[Byte(t, position)], 1); };
-    const std::uint32_t* last = EncryptRoundKeys[lastRound];
+    k = EncryptRoundKeys[lastRound];
     auto* target = static_cast<std::uint8_t*>(out);
-    StoreWord(target, Word(s(t0, 0), s(t1, 1), s(t2, 2), s(t3, 3)) ^ last[0]);
-    StoreWord(target + 4, Word(s(t1, 0), s(t2, 1), s(t3, 2), s(t0, 3)) ^ last[1]);
-    StoreWord(target + 8, Word(s(t2, 0), s(t3, 1), s(t0, 2), s(t1, 3)) ^ last[2]);
-    StoreWord(target + 12, Word(s(t3, 0), s(t0, 1), s(t1, 2), s(t2, 3)) ^ last[3]);
+    StoreWord(target, ForwardLastColumn(t0, t1, t2, t3, k[0]));
+    StoreWord(target + 4, ForwardLastColumn(t1, t2, t3, t0, k[1]));
+    StoreWord(target + 8, ForwardLastColumn(t2, t3, t0, t1, k[2]));
+    StoreWord(target + 12, ForwardLastColumn(t3, t0, t1, t2, k[3]));
 }
 
 void TMLC_rijndael::DecryptBlock(const void* in, void* out)
@@ -283,27 +322,24 @@ void TMLC_rijndael::DecryptBlock(const void* in, void* out)
         throw EMLC_blockcipher(MsgCipherNotInitialized);
     const auto* source = static_cast<const std::uint8_t*>(in);
 
-    std::uint32_t w0 = LoadWord(source), w1 = LoadWord(source + 4), w2 = LoadWord(source + 8),
-                  w3 = LoadWord(source + 12);
-    for (std::uint32_t r = RoundCount; r >= 2; --r) {
-        const std::uint32_t* k = DecryptRoundKeys[r];
-        const std::uint32_t t0 = w0 ^ k[0], t1 = w1 ^ k[1], t2 = w2 ^ k[2], t3 = w3 ^ k[3];
-        w0 = InverseTable0[Byte(t0, 0)] ^ InverseTable1[Byte(t3, 1)] ^ InverseTable2[Byte(t2, 2)] ^
-             InverseTable3[Byte(t1, 3)];
-        w1 = InverseTable0[Byte(t1, 0)] ^ InverseTable1[Byte(t0, 1)] ^ InverseTable2[Byte(t3, 2)] ^
-             InverseTable3[Byte(t2, 3)];
-        w2 = InverseTable0[Byte(t2, 0)] ^ InverseTable1[Byte(t1, 1)] ^ InverseTable2[Byte(t0, 2)] ^
-             InverseTable3[Byte(t3, 3)];
-        w3 = InverseTable0[Byte(t3, 0)] ^ InverseTable1[Byte(t2, 1)] ^ InverseTable2[Byte(t1, 2)] ^
-             InverseTable3[Byte(t0, 3)];
+    const std::uint32_t* k = DecryptRoundKeys[RoundCount];
+    std::uint32_t t0 = LoadWord(source) ^ k[0], t1 = LoadWord(source + 4) ^ k[1], t2 = LoadWord(source + 8) ^ k[2],
+                  t3 = LoadWord(source + 12) ^ k[3];
+    for (std::uint32_t r = RoundCount - 1; r >= 1; --r) {
+        k = DecryptRoundKeys[r];
+        const std::uint32_t u0 = InverseColumn(t0, t3, t2, t1, k[0]);
+        const std::uint32_t u1 = InverseColumn(t1, t0, t3, t2, k[1]);
+        const std::uint32_t u2 = InverseColumn(t2, t1, t0, t3, k[2]);
+        const std::uint32_t u3 = InverseColumn(t3, t2, t1, t0, k[3]);
+        t0 = u0;
+        t1 = u1;
+        t2 = u2;
+        t3 = u3;
     }
-    const std::uint32_t* k = DecryptRoundKeys[1];
-    const std::uint32_t t0 = w0 ^ k[0], t1 = w1 ^ k[1], t2 = w2 ^ k[2], t3 = w3 ^ k[3];
-    const auto si = [](std::uint32_t t, int position) { return InvSBox[Byte(t, position)]; };
-    const std::uint32_t* first = DecryptRoundKeys[0];
+    k = DecryptRoundKeys[0];
     auto* target = static_cast<std::uint8_t*>(out);
-    StoreWord(target, Word(si(t0, 0), si(t3, 1), si(t2, 2), si(t1, 3)) ^ first[0]);
-    StoreWord(target + 4, Word(si(t1, 0), si(t0, 1), si(t3, 2), si(t2, 3)) ^ first[1]);
-    StoreWord(target + 8, Word(si(t2, 0), si(t1, 1), si(t0, 2), si(t3, 3)) ^ first[2]);
-    StoreWord(target + 12, Word(si(t3, 0), si(t2, 1), si(t1, 2), si(t0, 3)) ^ first[3]);
+    StoreWord(target, InverseLastColumn(t0, t3, t2, t1, k[0]));
+    StoreWord(target + 4, InverseLastColumn(t1, t0, t3, t2, k[1]));
+    StoreWord(target + 8, InverseLastColumn(t2, t1, t0, t3, k[2]));
+    StoreWord(target + 12, InverseLastColumn(t3, t2, t1, t0, k[3]));
 }

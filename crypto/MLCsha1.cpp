@@ -38,23 +38,33 @@ template <int t>
 [[gnu::always_inline]] inline void Step(std::uint32_t (&s)[5], const std::uint32_t (&w)[80]) noexcept
 {
     constexpr int a = (5 - t % 5) % 5, b = (a + 1) % 5, c = (a + 2) % 5, d = (a + 3) % 5, e = (a + 4) % 5;
-    std::uint32_t f = 0;
-    std::uint32_t k = 0;
+    // Ch and Maj are sums of two terms with no bit in common, so each term is
+    // added on its own and the additions need not wait for each other.
     if constexpr (t < 20) {
-        f = s[d] ^ (s[b] & (s[c] ^ s[d])); // Ch
-        k = 0x5A827999;
+        s[e] += (s[b] & s[c]) + (~s[b] & s[d]) + 0x5A827999u + w[t]; // Ch
     } else if constexpr (t < 40) {
-        f = s[b] ^ s[c] ^ s[d]; // Parity
-        k = 0x6ED9EBA1;
+        s[e] += (s[b] ^ s[c] ^ s[d]) + 0x6ED9EBA1u + w[t]; // Parity
     } else if constexpr (t < 60) {
-        f = (s[b] & s[c]) | (s[d] & (s[b] | s[c])); // Maj
-        k = 0x8F1BBCDC;
+        s[e] += (s[b] & s[c]) + (s[d] & (s[b] ^ s[c])) + 0x8F1BBCDCu + w[t]; // Maj
     } else {
-        f = s[b] ^ s[c] ^ s[d]; // Parity
-        k = 0xCA62C1D6;
+        s[e] += (s[b] ^ s[c] ^ s[d]) + 0xCA62C1D6u + w[t]; // Parity
     }
-    s[e] += std::rotl(s[a], 5) + f + k + w[t];
+    s[e] += std::rotl(s[a], 5);
     s[b] = std::rotl(s[b], 30);
+}
+
+template <int t>
+[[gnu::always_inline]] inline void ScheduleWord(std::uint32_t (&w)[80]) noexcept
+{
+    w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+}
+
+// Words 16 to 79 one after the other: a loop gets vectorised into loads of
+// words just stored, which stall store forwarding.
+template <int... t>
+[[gnu::always_inline]] inline void ExpandSchedule(std::uint32_t (&w)[80], std::integer_sequence<int, t...>) noexcept
+{
+    (ScheduleWord<t + 16>(w), ...);
 }
 
 // The 80 steps written out by the compiler, with no loop over them.
@@ -125,10 +135,15 @@ void TMLC_sha1::Feed(const void* buffer, std::uint32_t size)
             BlockFill += size;
             return;
         }
-        std::memcpy(MessageBlock + BlockFill, in, room);
+        if (BlockFill == 0) {
+            // A whole block of the caller's is compressed where it lies.
+            CompressBlock(in);
+        } else {
+            std::memcpy(MessageBlock + BlockFill, in, room);
+            CompressBlock(MessageBlock);
+        }
         in += room;
         size -= room;
-        CompressBlock();
     }
 }
 
@@ -139,10 +154,10 @@ void TMLC_sha1::Finish(void* digest)
     // Behind the marker the block is already zero.
     MessageBlock[BlockFill] = 0x80;
     if (BlockFill >= 56)
-        CompressBlock();
+        CompressBlock(MessageBlock);
     StoreBigEndian(MessageBlock + 56, BitCountHigh);
     StoreBigEndian(MessageBlock + 60, BitCountLow);
-    CompressBlock();
+    CompressBlock(MessageBlock);
     for (std::uint32_t& word : DigestState)
         word = ToBigEndian(word);
     std::memcpy(digest, DigestState, 20);
@@ -159,14 +174,13 @@ void TMLC_sha1::Wipe()
     Initialized = false;
 }
 
-void TMLC_sha1::CompressBlock() noexcept
+void TMLC_sha1::CompressBlock(const std::uint8_t* block) noexcept
 {
     BlockFill = 0;
     std::uint32_t w[80];
     for (int t = 0; t < 16; ++t)
-        w[t] = LoadBigEndian(MessageBlock + 4 * t);
-    for (int t = 16; t < 80; ++t)
-        w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+        w[t] = LoadBigEndian(block + 4 * t);
+    ExpandSchedule(w, std::make_integer_sequence<int, 64>{});
 
     std::uint32_t s[5] = {DigestState[0], DigestState[1], DigestState[2], DigestState[3], DigestState[4]};
     AllSteps(s, w, std::make_integer_sequence<int, 80>{});
@@ -174,5 +188,6 @@ void TMLC_sha1::CompressBlock() noexcept
         DigestState[i] += s[i];
 
     WipeObject(w);
-    WipeObject(MessageBlock);
+    if (block == MessageBlock)
+        WipeObject(MessageBlock);
 }

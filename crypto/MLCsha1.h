@@ -30,5 +30,7 @@ protected:
     std::uint8_t MessageBlock[64] = {};
 
 private:
-    void CompressBlock() noexcept;
+    // Compresses 64 bytes (MessageBlock, or a whole block of the caller's),
+    // then zeroes the schedule and MessageBlock.
+    void CompressBlock(const std::uint8_t* block) noexcept;
 };

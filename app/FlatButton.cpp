@@ -1,0 +1,70 @@
+#include "FlatButton.h"
+
+#include <QPainter>
+
+TFlatButton::TFlatButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
+{
+    setFlat(true);
+    setAutoDefault(false);
+    setDefault(false);
+    setAttribute(Qt::WA_Hover);
+}
+
+void TFlatButton::SetFaceColor(const QColor& color)
+{
+    FFaceColor = color;
+    update();
+}
+
+void TFlatButton::SetFrameColor(const QColor& color)
+{
+    FFrameColor = color;
+    update();
+}
+
+QColor TFlatButton::FaceColor() const
+{
+    return FFaceColor.isValid() ? FFaceColor : palette().color(QPalette::Button);
+}
+
+QColor TFlatButton::FrameColor() const
+{
+    return FFrameColor.isValid() ? FFrameColor : palette().color(QPalette::Shadow);
+}
+
+void TFlatButton::enterEvent(QEnterEvent* event)
+{
+    FHot = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void TFlatButton::leaveEvent(QEvent* event)
+{
+    FHot = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+void TFlatButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect area = rect();
+    const bool down = isDown();
+
+    painter.fillRect(area, down ? FaceColor().darker(115) : FaceColor());
+    painter.setPen(FHot ? HotTrackColor : FrameColor());
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    if (FHot)
+        painter.drawRect(area.adjusted(1, 1, -2, -2));
+
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        painter.drawRect(area.adjusted(3, 3, -4, -4));
+    }
+
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.setFont(font());
+    const QRect textArea = down ? area.translated(1, 1) : area;
+    painter.drawText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic, text());
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <string>
+
+class QAction;
+
+// The password box. It starts with a readable prompt, which is the password
+// while it stays untouched; from the first edit on, what it holds is masked
+// unless the user shows it with the eye button inside the box. Every left
+// click into the text announces Click before the caret is placed.
+class TPasswordEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TPasswordEdit(const QString& prompt, QWidget* parent);
+
+    // The text as the commands take it: bytes of the system's 8-bit code page.
+    std::string ByteText() const;
+
+    bool IsUntouched() const noexcept { return FUntouched; }
+    bool IsRevealed() const noexcept;
+    QAction* RevealAction() const noexcept { return FReveal; }
+
+    // Empties the box; the prompt is gone and what comes is masked.
+    void Empty();
+
+signals:
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void Touch();
+    void UpdateEchoMode();
+
+    QAction* FReveal;
+    bool FUntouched = true;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Plain text files: the editor's bytes, no header, no byte-order mark. Errors
+// are EFileError with the system's own text for the failure.
+
+// Reads the whole file and normalises its line breaks to CR LF. A file larger
+// than capacity bytes is refused before it is read ("Text exceeds memo
+// capacity").
+std::string LoadTextFile(const QString& path, std::int64_t capacity);
+
+// Replaces the file through a temporary file in the same folder, so a failed
+// write leaves an existing file whole and nothing else behind.
+void SaveTextFile(const QString& path, std::string_view bytes);
+
+// The system's text for a failure as messages show it: without trailing
+// spaces, line breaks and periods.
+QString TrimmedSystemText(const QString& text);

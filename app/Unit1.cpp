@@ -1,0 +1,186 @@
+#include "Unit1.h"
+
+#include "AppIdentity.h"
+#include "AppSetup.h"
+#include "ErrorDisplay.h"
+#include "FlatButton.h"
+#include "MLCwipe.h"
+#include "PasswordCommands.h"
+#include "PasswordEdit.h"
+#include "TextFiles.h"
+#include "TextMemo.h"
+
+#include <QEvent>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int EditorFontHeight = 13;
+constexpr QColor CommandFrameColor { 0, 60, 116 };
+constexpr QColor CommandFaceColor { 244, 244, 240 };
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , RzMemo1(new TTextMemo(this))
+    , RzButton1(new TFlatButton(QStringLiteral("Open..."), this))
+    , RzButton2(new TFlatButton(QStringLiteral("Save..."), this))
+    , RzButton3(new TFlatButton(QStringLiteral("Encrypt"), this))
+    , RzEdit1(new TPasswordEdit(QString::fromLatin1(PasswordPrompt), this))
+    , RzButton4(new TFlatButton(QStringLiteral("Decrypt"), this))
+    , RzButton5(new TFlatButton(QStringLiteral("About"), this))
+{
+    setWindowTitle(QString::fromLatin1(ApplicationTitle));
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, colors.color(QPalette::Button));
+    setPalette(colors);
+    setAutoFillBackground(true);
+    CreateControls();
+
+    // Qt places a window's frame, not its client area, at the position given.
+    move(DesignedPosition);
+    resize(DesignedOuterSize);
+}
+
+void TForm1::CreateControls()
+{
+    RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
+    RzMemo1->setGeometry(8, 48, 777, 585);
+    RzMemo1->setFont(TahomaFont(EditorFontHeight));
+    RzMemo1->SetByteText("Sample text!\r\n");
+    // The start-up text is not an edit the user can take back.
+    RzMemo1->document()->clearUndoRedoStacks();
+
+    const struct {
+        TFlatButton* Button;
+        const char* Name;
+        int Left;
+    } buttons[] = {
+        { RzButton1, "RzButton1", 8 },
+        { RzButton2, "RzButton2", 88 },
+        { RzButton3, "RzButton3", 560 },
+        { RzButton4, "RzButton4", 632 },
+        { RzButton5, "RzButton5", 712 },
+    };
+    for (const auto& entry : buttons) {
+        entry.Button->setObjectName(QString::fromLatin1(entry.Name));
+        entry.Button->setGeometry(entry.Left, 8, 75, 25);
+    }
+    for (TFlatButton* command : { RzButton3, RzButton4 }) {
+        command->SetFrameColor(CommandFrameColor);
+        command->SetFaceColor(CommandFaceColor);
+    }
+
+    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
+    RzEdit1->setGeometry(248, 8, 305, 24);
+    RzEdit1->setFont(TahomaFont(EditorFontHeight));
+
+    setTabOrder(RzMemo1, RzButton1);
+    setTabOrder(RzButton1, RzButton2);
+    setTabOrder(RzButton2, RzButton3);
+    setTabOrder(RzButton3, RzEdit1);
+    setTabOrder(RzEdit1, RzButton4);
+    setTabOrder(RzButton4, RzButton5);
+    RzMemo1->setFocus();
+
+    ConnectHandler(RzEdit1, &TPasswordEdit::Click, this, &TForm1::RzEdit1Click);
+    ConnectHandler(RzButton1, &QPushButton::clicked, this, &TForm1::RzButton1Click);
+    ConnectHandler(RzButton2, &QPushButton::clicked, this, &TForm1::RzButton2Click);
+    ConnectHandler(RzButton3, &QPushButton::clicked, this, &TForm1::RzButton3Click);
+    ConnectHandler(RzButton4, &QPushButton::clicked, this, &TForm1::RzButton4Click);
+    ConnectHandler(RzButton5, &QPushButton::clicked, this, &TForm1::RzButton5Click);
+}
+
+void TForm1::FormResize()
+{
+    const QRect outer = frameGeometry();
+    const int w = outer.width();
+    const int h = outer.height();
+    RzEdit1->move(w - 560, RzEdit1->y());
+    RzButton3->move(w - 246, RzButton3->y());
+    RzButton4->move(w - 168, RzButton4->y());
+    RzButton5->move(w - 90, RzButton5->y());
+    RzMemo1->resize(std::max(w - 22, 0), std::max(h - 84, 0));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    RunHandler(this, [this] { FormResize(); });
+}
+
+void TForm1::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    AdoptFrameMargins();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        FOuterSizePending = false;
+}
+
+// A window manager frames the window after it is shown and then reports only
+// a move; the outer size has changed all the same.
+void TForm1::AdoptFrameMargins()
+{
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                           outer.bottom() - client.bottom());
+    if (margins == FFrameMargins)
+        return;
+    FFrameMargins = margins;
+    if (FOuterSizePending && windowState() == Qt::WindowNoState && !margins.isNull()) {
+        FOuterSizePending = false;
+        resize(DesignedOuterSize.shrunkBy(margins));
+        return;
+    }
+    RunHandler(this, [this] { FormResize(); });
+}
+
+void TForm1::RzEdit1Click()
+{
+    RzEdit1->Empty();
+}
+
+void TForm1::RzButton1Click()
+{
+    if (!RzOpenDialog1.Execute(this))
+        return;
+    RzMemo1->SetByteText(LoadTextFile(RzOpenDialog1.FileName(), TTextMemo::Capacity));
+}
+
+void TForm1::RzButton2Click()
+{
+    if (!RzSaveDialog1.Execute(this))
+        return;
+    SaveTextFile(RzSaveDialog1.FileName(), RzMemo1->ByteText());
+}
+
+void TForm1::RzButton3Click()
+{
+    std::string password = RzEdit1->ByteText();
+    TWipeOnExit wipePassword(password.data(), password.size());
+    RzMemo1->SetByteText(EncryptWithPassword(password, RzMemo1->ByteText()));
+}
+
+void TForm1::RzButton4Click()
+{
+    std::string password = RzEdit1->ByteText();
+    TWipeOnExit wipePassword(password.data(), password.size());
+    RzMemo1->SetByteText(DecryptWithPassword(password, RzMemo1->ByteText()));
+}
+
+void TForm1::RzButton5Click()
+{
+    if (!FAboutWindow)
+        return;
+    FAboutWindow->show();
+    FAboutWindow->raise();
+    FAboutWindow->activateWindow();
+}

@@ -1,0 +1,213 @@
+// What the user waits for in the window: Encrypt and Decrypt from the button
+// press until the editor shows the result, and Open of a large file; beside
+// them, each step on its own so the share of each is visible.
+#include "AppSetup.h"
+#include "FlatButton.h"
+#include "MLCbase64.h"
+#include "PasswordCommands.h"
+#include "PasswordEdit.h"
+#include "TextBytes.h"
+#include "TextMemo.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr char Password[] = "a benchmark password";
+
+// Prose in lines of about 70 characters, as the editor usually holds it.
+std::string PlainText(std::size_t size)
+{
+    static constexpr const char* Words[] = { "marrow", "leaf", "text", "pad", "turns", "the", "editor", "into",
+                                             "one", "line", "of", "password", "protected", "base64", "and", "back" };
+    std::string text;
+    text.reserve(size + 16);
+    std::size_t column = 0;
+    for (std::size_t i = 0; text.size() < size; ++i) {
+        const char* word = Words[(i * 7 + i / 16) % std::size(Words)];
+        text += word;
+        column += std::strlen(word);
+        if (column > 64) {
+            text += "\r\n";
+            column = 0;
+        } else {
+            text += ' ';
+            ++column;
+        }
+    }
+    text.resize(size);
+    return text;
+}
+
+// The window as the user has it, with the password typed in.
+std::unique_ptr<TForm1> ShownWindow()
+{
+    auto form = std::make_unique<TForm1>();
+    form->RzEdit1->setText(QString::fromLatin1(Password));
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
+
+// Until the editor has laid out and painted what it shows.
+void UntilShown(TForm1& form)
+{
+    form.RzMemo1->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+void Command(benchmark::State& state, bool encrypt)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const std::string plain = PlainText(size);
+    const std::string input = encrypt ? plain : EncryptWithPassword(Password, plain);
+    const auto form = ShownWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->RzMemo1->SetByteText(input);
+        form->RzMemo1->document()->clearUndoRedoStacks();
+        UntilShown(*form);
+        state.ResumeTiming();
+        (encrypt ? form->RzButton3 : form->RzButton4)->click();
+        UntilShown(*form);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void Encrypt(benchmark::State& state) { Command(state, true); }
+void Decrypt(benchmark::State& state) { Command(state, false); }
+
+void Open(benchmark::State& state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("large.txt"));
+    {
+        QFile file(path);
+        const std::string plain = PlainText(size);
+        if (!file.open(QIODevice::WriteOnly) || file.write(plain.data(), static_cast<qint64>(size)) != static_cast<qint64>(size))
+            state.SkipWithError("cannot write the file to open");
+    }
+    const auto form = ShownWindow();
+    form->RzOpenDialog1.SetChooser([&](QWidget*, const TFileDialog&) { return std::optional(path); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->RzMemo1->SetByteText("");
+        form->RzMemo1->document()->clearUndoRedoStacks();
+        UntilShown(*form);
+        state.ResumeTiming();
+        form->RzButton1->click();
+        UntilShown(*form);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+// ---- The steps of Encrypt, one at a time
+
+void StepToBytes(benchmark::State& state)
+{
+    const QString text = EditorTextFromBytes(PlainText(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BytesFromEditorText(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+
+// Cipher and Base64 together; Base64 alone is the next step.
+void StepCommand(benchmark::State& state)
+{
+    const std::string plain = PlainText(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncryptWithPassword(Password, plain));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+
+void StepBase64(benchmark::State& state)
+{
+    const std::string bytes = PlainText(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Base64EncodeText(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+
+void StepSetText(benchmark::State& state)
+{
+    const std::string encrypted = EncryptWithPassword(Password, PlainText(static_cast<std::size_t>(state.range(0))));
+    const auto form = ShownWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->RzMemo1->SetByteText("");
+        form->RzMemo1->document()->clearUndoRedoStacks();
+        UntilShown(*form);
+        state.ResumeTiming();
+        form->RzMemo1->SetByteText(encrypted);
+        UntilShown(*form);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
+}
+
+constexpr std::int64_t KiB100 = 100 << 10;
+constexpr std::int64_t MiB1 = 1 << 20;
+constexpr std::int64_t MiB10 = 10 << 20;
+
+void Sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark->Arg(KiB100)->Arg(MiB1);
+}
+
+BENCHMARK(Encrypt)->Apply(Sizes);
+BENCHMARK(Encrypt)->Arg(MiB10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Decrypt)->Apply(Sizes);
+BENCHMARK(Decrypt)->Arg(MiB10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Open)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StepToBytes)->Apply(Sizes)->Arg(MiB10);
+BENCHMARK(StepCommand)->Apply(Sizes)->Arg(MiB10);
+BENCHMARK(StepBase64)->Apply(Sizes)->Arg(MiB10);
+BENCHMARK(StepSetText)->Apply(Sizes);
+
+// Peak memory of one Encrypt and one Decrypt of 10 MiB, in a process of its own.
+int MeasurePeakMemory()
+{
+    const auto form = ShownWindow();
+    form->RzMemo1->SetByteText(PlainText(MiB10));
+    UntilShown(*form);
+    form->RzButton3->click();
+    UntilShown(*form);
+    form->RzButton4->click();
+    UntilShown(*form);
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("Peak memory, Encrypt then Decrypt of 10 MiB in the window: %ld MiB\n", usage.ru_maxrss / 1024);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool peakMemory = argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SetUpApplication(application);
+    if (peakMemory)
+        return MeasurePeakMemory();
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    return QProcess::execute(QCoreApplication::applicationFilePath(), { QStringLiteral("--peak-memory") });
+}

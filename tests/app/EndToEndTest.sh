@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Starts the real program on its own X server with a window manager, drives it
+# from outside like a user, and checks what the user would see.
+# Usage: EndToEndTest.sh PROGRAM OUTPUT_FOLDER
+set -euo pipefail
+program=$1
+output=$2
+mkdir -p "$output"
+scratch=$(mktemp -d)
+started=()
+
+cleanup() {
+    local i
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        kill "${started[i]}" 2>/dev/null || true
+        wait "${started[i]}" 2>/dev/null || true
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    tail -n 20 "$scratch"/*.log >&2 2>/dev/null || true
+    import -window root "$output/e2e-failure.png" 2>/dev/null || true
+    exit 1
+}
+
+# Polls a command for up to 30 s: a loaded machine starts X clients slowly.
+eventually() {
+    local tries
+    for ((tries = 0; tries < 300; tries++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# ---- X server and window manager of our own
+mkfifo "$scratch/displayfd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/displayfd" >"$scratch/xvfb.log" 2>&1 &
+started+=($!)
+read -r -t 20 display <"$scratch/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$display"
+openbox >"$scratch/openbox.log" 2>&1 &
+started+=($!)
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+eventually window_manager_running || fail "openbox did not start"
+
+# ---- The program
+mkdir -m 700 "$scratch/runtime"
+XDG_RUNTIME_DIR="$scratch/runtime" "$program" >"$scratch/program.log" 2>&1 &
+program_pid=$!
+started+=("$program_pid")
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | head -n 1) ||
+    fail "the main window did not appear"
+
+# The outer rectangle is the frame window's, the client's parent.
+outer_rectangle() {
+    local frame
+    frame=$(xwininfo -id "$1" -tree | awk '/Parent window id/ { print $4 }')
+    xwininfo -id "$frame" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /^ *Width/ { w = $NF } /^ *Height/ { h = $NF } END { print x "," y " " w "x" h }'
+}
+main_window_in_place() { [ "$(outer_rectangle "$window")" = "801,174 800x671" ]; }
+eventually main_window_in_place ||
+    fail "main window outer rectangle is $(outer_rectangle "$window"), expected 801,174 800x671"
+echo "main window: $(outer_rectangle "$window")"
+
+click() { # window x y, in client coordinates
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.3
+}
+
+# ---- Type a text and a password, press Encrypt
+text='Marrowleaf end to end: 0123456789 abcdefghijklmnopqrstuvwxyz'
+password='not an easy one'
+click "$window" 200 300                 # editor
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 "$text"
+click "$window" 300 20                  # password box: a click empties it
+xdotool type --delay 20 "$password"
+click "$window" 591 20                  # Encrypt (left W - 246 = 554)
+
+# ---- Read the editor back through the clipboard
+click "$window" 200 300
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.3
+shown=$(xclip -o -selection clipboard)
+
+# ---- The same text encrypted by OpenSSL
+key="$(printf '%s' "$password" | openssl dgst -sha1 -r | cut -c1-40)00000000"
+iv=$(head -c 16 /dev/zero | openssl enc -aes-192-ecb -K "$key" -nopad | od -An -tx1 | tr -d ' \n')
+expected=$(printf '%s' "$text" | openssl enc -aes-192-cfb8 -K "$key" -iv "$iv" | base64 -w0)
+[ "$shown" = "$expected" ] || fail "editor shows '$shown', OpenSSL gives '$expected'"
+echo "encrypted text matches OpenSSL"
+
+import -window root "$output/e2e-main.png"
+
+# ---- Closing the main window ends the program with exit code 0
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+for ((i = 0; i < 100; i++)); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its main window closed"
+status=0
+wait "$program_pid" || status=$?
+[ "$status" -eq 0 ] || { cat "$scratch/program.log" >&2; fail "the program ended with exit code $status"; }
+echo "PASS"

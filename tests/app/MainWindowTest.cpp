@@ -1,0 +1,537 @@
+// The main window, offscreen on a 1920 x 1080 screen with no window frame, so
+// outer size and client size are the same.
+#include "AppSetup.h"
+#include "ErrorDisplay.h"
+#include "FlatButton.h"
+#include "ModalCatcher.h"
+#include "OpenSslReference.h"
+#include "PasswordEdit.h"
+#include "TextMemo.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const std::string SampleText = "Sample text!\r\n";
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A file dialog that answers with the given path, or cancels when it is
+// empty, and notes what the dialog proposed.
+struct TDialogDouble {
+    QString Answer;
+    QStringList Proposed;
+
+    void Attach(TFileDialog& dialog)
+    {
+        dialog.SetChooser([this](QWidget*, const TFileDialog& shown) -> std::optional<QString> {
+            Proposed += shown.FileName();
+            if (Answer.isEmpty())
+                return std::nullopt;
+            return Answer;
+        });
+    }
+};
+
+// Typed as a keyboard sends it, characters beyond ASCII included.
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+void ClickInto(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(20, widget->height() / 2));
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void designedWindow();
+    void tabOrder();
+    void layoutRule_data();
+    void layoutRule();
+    void maximiseAndRestore();
+    void passwordBox();
+    void encryptMatchesOpenSsl_data();
+    void encryptMatchesOpenSsl();
+    void decryptAndUndo();
+    void decryptStopsAtZeroByte();
+    void openFile_data();
+    void openFile();
+    void saveFile();
+    void fileErrorsReachTheErrorBox();
+    void errorDisplayText_data();
+    void errorDisplayText();
+    void qtFileDialogSettings();
+    void realSaveDialogAddsNoExtension();
+    void aboutShowsOneWindow();
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TForm1> FForm;
+    std::unique_ptr<TForm2> FAbout;
+    TDialogDouble FOpenDouble;
+    TDialogDouble FSaveDouble;
+};
+
+void MainWindowTest::initTestCase()
+{
+    SetUpApplication(*qApp);
+}
+
+void MainWindowTest::init()
+{
+    FForm = std::make_unique<TForm1>();
+    FAbout = std::make_unique<TForm2>();
+    FForm->SetAboutWindow(FAbout.get());
+    FOpenDouble = {};
+    FSaveDouble = {};
+    FOpenDouble.Attach(FForm->RzOpenDialog1);
+    FSaveDouble.Attach(FForm->RzSaveDialog1);
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+}
+
+void MainWindowTest::cleanup()
+{
+    FAbout.reset();
+    FForm.reset();
+}
+
+void MainWindowTest::designedWindow()
+{
+    TForm1& form = *FForm;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Marrowleaf"));
+    QCOMPARE(form.frameGeometry(), QRect(801, 174, 800, 671));
+    QCOMPARE(QApplication::font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Tahoma"));
+    QCOMPARE(QApplication::font().pixelSize(), 11);
+    QCOMPARE(form.RzMemo1->font().pixelSize(), 13);
+    QCOMPARE(form.RzEdit1->font().pixelSize(), 13);
+    QCOMPARE(form.RzButton1->font().pixelSize(), 11);
+
+    const struct {
+        TFlatButton* Button;
+        const char* Caption;
+        QRect Geometry;
+    } buttons[] = {
+        { form.RzButton1, "Open...", { 8, 8, 75, 25 } },
+        { form.RzButton2, "Save...", { 88, 8, 75, 25 } },
+        { form.RzButton3, "Encrypt", { 554, 8, 75, 25 } },
+        { form.RzButton4, "Decrypt", { 632, 8, 75, 25 } },
+        { form.RzButton5, "About", { 710, 8, 75, 25 } },
+    };
+    for (const auto& entry : buttons) {
+        QCOMPARE(entry.Button->text(), QString::fromLatin1(entry.Caption));
+        QCOMPARE(entry.Button->geometry(), entry.Geometry);
+        QVERIFY(!entry.Button->autoDefault() && !entry.Button->isDefault());
+        QVERIFY(entry.Button->shortcut().isEmpty());
+    }
+    QCOMPARE(form.RzButton3->FrameColor(), QColor(0, 60, 116));
+    QCOMPARE(form.RzButton4->FaceColor(), QColor(244, 244, 240));
+    QCOMPARE(form.RzButton1->FaceColor(), form.palette().color(QPalette::Button));
+    QCOMPARE(form.RzButton1->FrameColor(), form.palette().color(QPalette::Shadow));
+    QCOMPARE(form.RzEdit1->geometry(), QRect(240, 8, 305, 24));
+    QCOMPARE(form.RzMemo1->geometry(), QRect(8, 48, 778, 587));
+
+    QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+    QCOMPARE(form.RzEdit1->text(), QString::fromLatin1(TForm1::PasswordPrompt));
+    QCOMPARE(form.RzMemo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(form.RzMemo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form.RzMemo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(!form.RzMemo1->document()->isUndoAvailable());
+
+    // Hot tracking follows the pointer.
+    QVERIFY(!form.RzButton3->IsHot());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(form.RzButton3, &enter);
+    QVERIFY(form.RzButton3->IsHot());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(form.RzButton3, &leave);
+    QVERIFY(!form.RzButton3->IsHot());
+}
+
+void MainWindowTest::tabOrder()
+{
+    TForm1& form = *FForm;
+    form.activateWindow();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.RzMemo1));
+    const QList<QWidget*> order { form.RzButton1, form.RzButton2, form.RzButton3, form.RzEdit1,
+                                  form.RzButton4, form.RzButton5, form.RzMemo1 };
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    // In the editor Enter is a line break, not a button press.
+    QTest::keyClick(form.RzMemo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(form.RzMemo1, Qt::Key_Return);
+    QCOMPARE(form.RzMemo1->ByteText(), SampleText + "\r\n");
+}
+
+void MainWindowTest::layoutRule_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<int>("editLeft");
+    QTest::addColumn<int>("memoHeight");
+    QTest::newRow("designed 800x671") << QSize(800, 671) << 240 << 587;
+    QTest::newRow("560 wide") << QSize(560, 671) << 0 << 587;
+    QTest::newRow("narrower: box leaves to the left") << QSize(500, 300) << -60 << 216;
+    QTest::newRow("84 high: no editor") << QSize(800, 84) << 240 << 0;
+    QTest::newRow("lower: height counts as zero") << QSize(30, 40) << -530 << 0;
+    QTest::newRow("large") << QSize(1500, 1000) << 940 << 916;
+}
+
+void MainWindowTest::layoutRule()
+{
+    QFETCH(QSize, outer);
+    QFETCH(int, editLeft);
+    QFETCH(int, memoHeight);
+    TForm1& form = *FForm;
+    form.resize(outer);
+    QTRY_COMPARE(form.frameGeometry().size(), outer);
+
+    const int w = outer.width();
+    QCOMPARE(form.RzEdit1->geometry(), QRect(editLeft, 8, 305, 24));
+    QCOMPARE(form.RzButton3->pos(), QPoint(w - 246, 8));
+    QCOMPARE(form.RzButton4->pos(), QPoint(w - 168, 8));
+    QCOMPARE(form.RzButton5->pos(), QPoint(w - 90, 8));
+    QCOMPARE(form.RzMemo1->geometry(), QRect(8, 48, std::max(w - 22, 0), memoHeight));
+    QCOMPARE(form.RzButton1->geometry(), QRect(8, 8, 75, 25));
+    QCOMPARE(form.RzButton2->geometry(), QRect(88, 8, 75, 25));
+}
+
+void MainWindowTest::maximiseAndRestore()
+{
+    TForm1& form = *FForm;
+    form.showMaximized();
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(1920, 1080));
+    QCOMPARE(form.RzButton5->x(), 1920 - 90);
+    QCOMPARE(form.RzMemo1->size(), QSize(1920 - 22, 1080 - 84));
+    form.showNormal();
+    QTRY_COMPARE(form.frameGeometry().size(), QSize(800, 671));
+    QCOMPARE(form.RzButton5->x(), 710);
+    QCOMPARE(form.RzMemo1->size(), QSize(778, 587));
+}
+
+void MainWindowTest::passwordBox()
+{
+    TForm1& form = *FForm;
+    TPasswordEdit* box = form.RzEdit1;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    // Entered with Tab: the prompt is selected whole, still readable, still the text.
+    form.RzButton3->setFocus();
+    QTest::keyClick(form.RzButton3, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    QCOMPARE(box->selectedText(), QString::fromLatin1(TForm1::PasswordPrompt));
+    QCOMPARE(box->echoMode(), QLineEdit::Normal);
+    QVERIFY(box->IsUntouched());
+
+    // Typing over it: masked from the first edit on.
+    QTest::keyClicks(box, "s3cret");
+    QCOMPARE(box->text(), QStringLiteral("s3cret"));
+    QCOMPARE(box->echoMode(), QLineEdit::Password);
+
+    // The eye button shows and hides it, and is no click into the text.
+    auto* eye = box->findChild<QToolButton*>();
+    QVERIFY(eye);
+    QCOMPARE(eye->focusPolicy(), Qt::NoFocus);
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QCOMPARE(box->echoMode(), QLineEdit::Normal);
+    QCOMPARE(box->text(), QStringLiteral("s3cret"));
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QCOMPARE(box->echoMode(), QLineEdit::Password);
+
+    // Every click into the text empties the box, not only the first.
+    ClickInto(box);
+    QCOMPARE(box->text(), QString());
+    QTest::keyClicks(box, "again");
+    ClickInto(box);
+    QCOMPARE(box->text(), QString());
+    QCOMPARE(box->echoMode(), QLineEdit::Password);
+}
+
+void MainWindowTest::encryptMatchesOpenSsl_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("typePassword");
+    QTest::newRow("start-up text, prompt as password") << QString() << QString() << false;
+    QTest::newRow("empty password") << QStringLiteral("x\ny") << QString() << true;
+    QTest::newRow("empty text") << QStringLiteral("") << QStringLiteral("pw") << true;
+    QTest::newRow("beyond ASCII, as local 8-bit bytes") << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F""e\n") << QString::fromUtf8("p\xC3\xA4ss") << true;
+}
+
+void MainWindowTest::encryptMatchesOpenSsl()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, password);
+    QFETCH(bool, typePassword);
+    TForm1& form = *FForm;
+    if (!text.isNull())
+        form.RzMemo1->setPlainText(text);
+    if (typePassword) {
+        ClickInto(form.RzEdit1);
+        TypeText(form.RzEdit1, password);
+    } else {
+        password = QString::fromLatin1(TForm1::PasswordPrompt);
+    }
+    const std::string plain = form.RzMemo1->ByteText();
+
+    form.RzButton3->click();
+    const std::string expected = OpenSslEncryptedText(password.toLocal8Bit().toStdString(), plain);
+    QCOMPARE(form.RzMemo1->ByteText(), expected);
+    QCOMPARE(form.RzMemo1->document()->blockCount(), 1);
+
+    form.RzButton4->click();
+    QCOMPARE(form.RzMemo1->ByteText(), plain);
+    QCOMPARE(form.RzEdit1->text(), password);
+}
+
+void MainWindowTest::decryptAndUndo()
+{
+    TForm1& form = *FForm;
+    form.RzButton3->click();
+    const std::string once = form.RzMemo1->ByteText();
+    form.RzButton3->click();
+    const std::string twice = form.RzMemo1->ByteText();
+    QVERIFY(once != twice);
+
+    // The same text and password give the same encrypted text.
+    form.RzMemo1->SetByteText(SampleText);
+    form.RzButton3->click();
+    QCOMPARE(form.RzMemo1->ByteText(), once);
+
+    // A mistyped password turns the text into other bytes; Ctrl+Z brings it back.
+    ClickInto(form.RzEdit1);
+    QTest::keyClicks(form.RzEdit1, "wrong");
+    form.RzButton4->click();
+    QVERIFY(form.RzMemo1->ByteText() != SampleText);
+    QVERIFY(form.RzMemo1->ByteText() != once);
+    QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.RzMemo1->ByteText(), once);
+    QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+
+    // Encrypted text with a line break behind it, as Enter or another editor leaves it.
+    form.RzMemo1->SetByteText(once + "\r\n");
+    ClickInto(form.RzEdit1);
+    QTest::keyClicks(form.RzEdit1, TForm1::PasswordPrompt);
+    form.RzButton4->click();
+    QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+}
+
+void MainWindowTest::decryptStopsAtZeroByte()
+{
+    TForm1& form = *FForm;
+    const std::string plain("before\0after", 12);
+    form.RzMemo1->SetByteText(OpenSslEncryptedText(TForm1::PasswordPrompt, plain));
+    form.RzButton4->click();
+    QCOMPARE(form.RzMemo1->ByteText(), std::string("before"));
+}
+
+void MainWindowTest::openFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("editor");
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("LF, no final break") << QByteArray("a\nb") << QByteArray("a\r\nb");
+    QTest::newRow("CR") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("zero byte") << QByteArray("up to\nhere\0not this\n", 20) << QByteArray("up to\r\nhere");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void MainWindowTest::openFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, editor);
+    TForm1& form = *FForm;
+    const QString path = FDir.filePath(QStringLiteral("open.txt"));
+    WriteAll(path, file);
+    FOpenDouble.Answer = path;
+    form.RzButton1->click();
+    QCOMPARE(QByteArray::fromStdString(form.RzMemo1->ByteText()), editor);
+
+    // Saved again: CR LF breaks, otherwise the same bytes.
+    const QString copy = FDir.filePath(QStringLiteral("copy.txt"));
+    FSaveDouble.Answer = copy;
+    form.RzButton2->click();
+    QCOMPARE(ReadAll(copy), editor);
+
+    // Open replaces the text as one step that Ctrl+Z takes back.
+    if (!editor.isEmpty()) {
+        QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+    }
+}
+
+void MainWindowTest::saveFile()
+{
+    TForm1& form = *FForm;
+    // Cancelled: nothing happens, and nothing is remembered.
+    form.RzButton2->click();
+    QCOMPARE(FSaveDouble.Proposed, QStringList { QString() });
+
+    // Straight after start-up: the 14 bytes of the start-up text, under the
+    // name exactly as given, without an extension.
+    const QString path = FDir.filePath(QStringLiteral("saved"));
+    FSaveDouble.Answer = path;
+    form.RzButton2->click();
+    QCOMPARE(ReadAll(path), QByteArray("Sample text!\r\n"));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".txt")));
+
+    // Onto the same file again, no question; the dialog proposes the last path.
+    form.RzMemo1->clear();
+    const auto box = CatchMessageBox([&] { form.RzButton2->click(); });
+    QVERIFY(!box);
+    QCOMPARE(ReadAll(path), QByteArray());
+    QCOMPARE(FSaveDouble.Proposed, (QStringList { QString(), QString(), path }));
+    QCOMPARE(FOpenDouble.Proposed, QStringList());
+}
+
+void MainWindowTest::fileErrorsReachTheErrorBox()
+{
+    TForm1& form = *FForm;
+    form.RzMemo1->SetByteText("kept");
+
+    const QString missing = FDir.filePath(QStringLiteral("missing.txt"));
+    FOpenDouble.Answer = missing;
+    auto box = CatchMessageBox([&] { form.RzButton1->click(); });
+    QVERIFY(box);
+    QCOMPARE(box->Title, QStringLiteral("Marrowleaf"));
+    QCOMPARE(box->Icon, QMessageBox::Critical);
+    QCOMPARE(box->Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box->Text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
+    QCOMPARE(form.RzMemo1->ByteText(), std::string("kept"));
+
+    const QString noFolder = FDir.filePath(QStringLiteral("no-folder/a.txt"));
+    FSaveDouble.Answer = noFolder;
+    box = CatchMessageBox([&] { form.RzButton2->click(); });
+    QVERIFY(box);
+    QCOMPARE(box->Text, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(noFolder));
+
+    // The window goes on working after an error.
+    form.RzButton3->click();
+    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText(TForm1::PasswordPrompt, "kept"));
+}
+
+void MainWindowTest::errorDisplayText_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("letter") << QByteArray("Stream write error") << QByteArray("Stream write error.");
+    QTest::newRow("period") << QByteArray("Done.") << QByteArray("Done.");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("");
+    QTest::newRow("below '.'") << QByteArray("x (y)") << QByteArray("x (y)");
+    QTest::newRow("'-' below '.'") << QByteArray("a-") << QByteArray("a-");
+    QTest::newRow("'/' above '.'") << QByteArray("a/") << QByteArray("a/.");
+    QTest::newRow("digit") << QByteArray("code 5") << QByteArray("code 5.");
+    QTest::newRow("byte above 127") << QByteArray("caf\xC3\xA9") << QByteArray("caf\xC3\xA9.");
+}
+
+void MainWindowTest::errorDisplayText()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(QByteArray::fromStdString(ErrorDisplayText(message.toStdString())), shown);
+}
+
+void MainWindowTest::qtFileDialogSettings()
+{
+    const QString last = FDir.filePath(QStringLiteral("last"));
+    FForm->RzSaveDialog1.SetChooser([&](QWidget*, const TFileDialog&) { return std::optional(last); });
+    QVERIFY(FForm->RzSaveDialog1.Execute(FForm.get()));
+
+    for (const TFileDialog* dialog : { &FForm->RzOpenDialog1, &FForm->RzSaveDialog1 }) {
+        const bool open = dialog->Kind() == TFileDialog::TKind::Open;
+        const auto qt = dialog->CreateQtDialog(FForm.get());
+        QCOMPARE(qt->windowTitle(), open ? QStringLiteral("Open") : QStringLiteral("Save As"));
+        QCOMPARE(qt->labelText(QFileDialog::Accept), open ? QStringLiteral("&Open") : QStringLiteral("&Save"));
+        QCOMPARE(qt->acceptMode(), open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        QCOMPARE(qt->fileMode(), QFileDialog::AnyFile);
+        QVERIFY(qt->testOption(QFileDialog::DontConfirmOverwrite));
+        QVERIFY(qt->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(qt->defaultSuffix(), QString());
+        QVERIFY(qt->filter().testFlag(QDir::Hidden));
+        QCOMPARE(qt->nameFilters(), (QStringList { QStringLiteral("Text files (*.txt) (*.txt)"), QStringLiteral("All files (*)") }));
+        QCOMPARE(qt->selectedNameFilter(), QStringLiteral("Text files (*.txt)"));
+        if (!open)
+            QCOMPARE(qt->selectedFiles(), QStringList { last });
+        QCOMPARE(qt->frameGeometry().center(), QRect(0, 0, 1920, 1080).center());
+    }
+    QCOMPARE(QtNameFilters(QStringLiteral("A|*.a;*.b|B|*.*")), (QStringList { QStringLiteral("A (*.a *.b)"), QStringLiteral("B (*)") }));
+}
+
+void MainWindowTest::realSaveDialogAddsNoExtension()
+{
+    // Qt's own dialog, driven as a user would: a name typed without extension
+    // while "Text files (*.txt)" is selected comes back as typed.
+    TFileDialog dialog(TFileDialog::TKind::Save);
+    const QString typed = FDir.filePath(QStringLiteral("plain"));
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(typed);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QVERIFY(dialog.Execute(FForm.get()));
+    QCOMPARE(dialog.FileName(), typed);
+}
+
+void MainWindowTest::aboutShowsOneWindow()
+{
+    TForm1& form = *FForm;
+    QVERIFY(!FAbout->isVisible());
+    const auto windowsBefore = QApplication::topLevelWidgets().size();
+    form.RzButton5->click();
+    QVERIFY(FAbout->isVisible());
+    form.RzButton5->click();
+    QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
+    QVERIFY(FAbout->isVisible());
+    // Closing it only hides it; the main window stays usable beside it.
+    QVERIFY(FAbout->close());
+    QVERIFY(!FAbout->isVisible());
+    form.RzButton5->click();
+    QVERIFY(FAbout->isVisible());
+    form.RzButton3->click();
+    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText(TForm1::PasswordPrompt, SampleText));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

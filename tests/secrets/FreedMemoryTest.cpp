@@ -1,0 +1,159 @@
+// Key material must not outlive its use: every block this program frees is
+// searched for the password's digest, the AES round keys and the initial
+// vector while a command runs. The expected secrets come from OpenSSL.
+#include "MLCrijndael.h"
+#include "MLCsha1.h"
+#include "PasswordCommands.h"
+
+#include <gtest/gtest.h>
+#include <openssl/aes.h>
+#include <openssl/sha.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Test-only state of the allocator below.
+struct FreedMemoryWatch {
+    bool Active = false;
+    std::vector<std::string> Secrets;
+    std::vector<std::string> Found;
+};
+
+FreedMemoryWatch& Watch()
+{
+    static FreedMemoryWatch watch;
+    return watch;
+}
+
+void ScanFreedBlock(const unsigned char* block, std::size_t size)
+{
+    FreedMemoryWatch& watch = Watch();
+    if (!watch.Active)
+        return;
+    watch.Active = false; // the scan's own allocations are not watched
+    for (const std::string& secret : watch.Secrets)
+        if (size >= secret.size() && memmem(block, size, secret.data(), secret.size()) != nullptr)
+            watch.Found.push_back(secret);
+    watch.Active = true;
+}
+
+constexpr std::size_t HeaderSize = alignof(std::max_align_t);
+
+} // namespace
+
+// Every block carries its size in front, so a free can be searched.
+void* operator new(std::size_t size)
+{
+    auto* raw = static_cast<unsigned char*>(std::malloc(size + HeaderSize));
+    if (raw == nullptr)
+        throw std::bad_alloc();
+    std::memcpy(raw, &size, sizeof size);
+    return raw + HeaderSize;
+}
+
+void operator delete(void* block) noexcept
+{
+    if (block == nullptr)
+        return;
+    auto* raw = static_cast<unsigned char*>(block) - HeaderSize;
+    std::size_t size = 0;
+    std::memcpy(&size, raw, sizeof size);
+    ScanFreedBlock(static_cast<unsigned char*>(block), size);
+    std::free(raw);
+}
+
+void operator delete(void* block, std::size_t) noexcept
+{
+    operator delete(block);
+}
+
+namespace {
+
+std::string Bytes(const unsigned char* data, std::size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// The digest, every AES-192 round key and E(zero block) for a password.
+std::vector<std::string> SecretsOf(const std::string& password)
+{
+    unsigned char key[24] = {};
+    SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
+    std::vector<std::string> secrets{Bytes(key, 20)};
+
+    AES_KEY schedule;
+    AES_set_encrypt_key(key, 192, &schedule);
+    for (int row = 1; row <= 12; ++row) {
+        unsigned char roundKey[16];
+        for (int c = 0; c < 4; ++c) {
+            const std::uint32_t word = schedule.rd_key[4 * row + c];
+            for (int b = 0; b < 4; ++b)
+                roundKey[4 * c + b] = static_cast<unsigned char>(word >> (24 - 8 * b));
+        }
+        secrets.push_back(Bytes(roundKey, 16));
+    }
+    unsigned char zero[16] = {};
+    unsigned char vector[16];
+    AES_encrypt(zero, vector, &schedule);
+    secrets.push_back(Bytes(vector, 16));
+    return secrets;
+}
+
+class FreedMemory : public ::testing::Test {
+protected:
+    void StartWatching(const std::string& password)
+    {
+        Watch().Secrets = SecretsOf(password);
+        Watch().Found.clear();
+        Watch().Active = true;
+    }
+    std::size_t StopWatching()
+    {
+        Watch().Active = false;
+        return Watch().Found.size();
+    }
+};
+
+TEST_F(FreedMemory, TheSearchFindsAnUnwipedDigest)
+{
+    const std::string password = "a password long enough for the heap";
+    StartWatching(password);
+    auto* careless = new std::array<char, 64>{};
+    std::memcpy(careless->data() + 7, Watch().Secrets[0].data(), 20);
+    __asm__ __volatile__("" : : "r"(careless) : "memory"); // keeps the block from being optimised away
+    delete careless;
+    EXPECT_EQ(StopWatching(), 1u);
+}
+
+TEST_F(FreedMemory, CommandsLeaveNoKeyMaterialInFreedMemory)
+{
+    const std::string password = "a password long enough for the heap";
+    const std::string text(1000, 'x');
+    StartWatching(password);
+    const std::string encrypted = EncryptWithPassword(password, text);
+    const std::string decrypted = DecryptWithPassword(password, encrypted + "\r\n");
+    EXPECT_EQ(StopWatching(), 0u);
+    EXPECT_EQ(decrypted, text);
+}
+
+TEST_F(FreedMemory, DestroyingAKeyedCipherWipesIt)
+{
+    const std::string password = "another password long enough here";
+    StartWatching(password);
+    {
+        auto* owner = new TComponent;
+        auto* cipher = new TMLC_rijndael(owner);
+        cipher->SetKeyFromPassword(password, TMLC_sha1::Class);
+        cipher->EncryptText("some text");
+        delete owner; // destroys the keyed cipher it owns
+    }
+    EXPECT_EQ(StopWatching(), 0u);
+}
+
+} // namespace
