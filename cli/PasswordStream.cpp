@@ -1,6 +1,7 @@
 #include "PasswordStream.h"
 
 #include "MLCsha1.h"
+#include "PasswordCommands.h" // the white space DecryptWithPassword drops
 
 #include <algorithm>
 #include <cstring>
@@ -10,13 +11,6 @@ namespace {
 // The most handed to one library call: far inside its 32-bit sizes, so an
 // input of any length is worked in a loop.
 constexpr std::size_t PieceSize = std::size_t { 1 } << 20;
-
-// Space, tab, LF, VT, FF and CR, which DecryptWithPassword drops too: what a
-// mail program or an editor may put into or behind an encrypted line.
-constexpr bool IsAsciiWhiteSpace(char c) noexcept
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 } // namespace
 
