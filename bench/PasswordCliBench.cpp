@@ -1,0 +1,390 @@
+// The password commands beside the OpenSSL pipeline that does the same work,
+// and marrowleaf-cli against the rate of the library's own CFB-8 and in
+// memory on a large input.
+#include "MLCrijndael.h"
+#include "MLCsha1.h"
+#include "PasswordCommands.h"
+#include "PeerRatio.h"
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* Password = "benchmark password";
+constexpr std::int64_t OneMiB = std::int64_t { 1 } << 20;
+
+std::string Message(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 131 + (i >> 8));
+    return bytes;
+}
+
+std::string Hex(const unsigned char* bytes, std::size_t size)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < size; ++i) {
+        text += Digits[bytes[i] >> 4];
+        text += Digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+// The files every benchmark reads, made once per size: the plain bytes, their
+// encrypted text and the password, plus the key and vector in hex for
+// "openssl enc".
+class Workspace {
+public:
+    Workspace()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "marrowleaf-bench.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        FFolder = pattern;
+        std::ofstream(Path("password"), std::ios::binary) << Password;
+
+        unsigned char key[24] = {};
+        SHA1(reinterpret_cast<const unsigned char*>(Password), std::char_traits<char>::length(Password), key);
+        unsigned char iv[16] = {};
+        int length = 0;
+        EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+        EVP_EncryptInit_ex(context, EVP_aes_192_ecb(), nullptr, key, nullptr);
+        EVP_CIPHER_CTX_set_padding(context, 0);
+        EVP_EncryptUpdate(context, iv, &length, iv, 16);
+        EVP_CIPHER_CTX_free(context);
+        FKeyHex = Hex(key, sizeof key);
+        FIvHex = Hex(iv, sizeof iv);
+    }
+    ~Workspace() { std::filesystem::remove_all(FFolder); }
+
+    std::string Path(const std::string& name) const { return FFolder + "/" + name; }
+    const std::string& KeyHex() const { return FKeyHex; }
+    const std::string& IvHex() const { return FIvHex; }
+
+    // "plain-N" and "text-N" for N bytes.
+    void Prepare(std::int64_t size)
+    {
+        if (FPrepared[size])
+            return;
+        const std::string plain = Message(static_cast<std::size_t>(size));
+        std::ofstream(Path("plain-" + std::to_string(size)), std::ios::binary) << plain;
+        std::ofstream(Path("text-" + std::to_string(size)), std::ios::binary) << EncryptWithPassword(Password, plain);
+        FPrepared[size] = true;
+    }
+
+private:
+    std::string FFolder;
+    std::string FKeyHex;
+    std::string FIvHex;
+    std::map<std::int64_t, bool> FPrepared;
+};
+
+Workspace& Files()
+{
+    static Workspace workspace;
+    return workspace;
+}
+
+int RunShell(const std::string& command)
+{
+    return std::system(command.c_str());
+}
+
+void EncryptOurs(benchmark::State& state)
+{
+    const std::string plain = Message(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncryptWithPassword(Password, plain));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void DecryptOurs(benchmark::State& state)
+{
+    const std::string text = EncryptWithPassword(Password, Message(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DecryptWithPassword(Password, text));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// A whole process, as a user would run it.
+void EncryptOpenSsl(benchmark::State& state)
+{
+    Files().Prepare(state.range(0));
+    const std::string command = "openssl enc -aes-192-cfb8 -K " + Files().KeyHex() + " -iv " + Files().IvHex()
+        + " -in '" + Files().Path("plain-" + std::to_string(state.range(0))) + "' | base64 -w0 > /dev/null";
+    for (auto _ : state)
+        if (RunShell(command) != 0)
+            state.SkipWithError("openssl enc failed");
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void DecryptOpenSsl(benchmark::State& state)
+{
+    Files().Prepare(state.range(0));
+    const std::string command = "base64 -d '" + Files().Path("text-" + std::to_string(state.range(0)))
+        + "' | openssl enc -d -aes-192-cfb8 -K " + Files().KeyHex() + " -iv " + Files().IvHex() + " > /dev/null";
+    for (auto _ : state)
+        if (RunShell(command) != 0)
+            state.SkipWithError("openssl enc -d failed");
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
+// CPU seconds the library's own CFB-8 takes over size bytes, key set-up
+// included.
+double LibraryCfb8Seconds(std::int64_t size, bool decrypt)
+{
+    std::string bytes = Message(static_cast<std::size_t>(size));
+    TMLC_rijndael cipher(nullptr);
+    const double start = ThreadCpuSeconds();
+    cipher.SetKeyFromPassword(Password, TMLC_sha1::Class);
+    for (std::size_t at = 0; at < bytes.size(); at += OneMiB) {
+        auto* piece = bytes.data() + at;
+        if (decrypt)
+            cipher.DecryptCfb8(piece, piece, OneMiB);
+        else
+            cipher.EncryptCfb8(piece, piece, OneMiB);
+    }
+    benchmark::DoNotOptimize(bytes.data());
+    return ThreadCpuSeconds() - start;
+}
+
+struct ProcessResult {
+    int Status;
+    double CpuSeconds;
+};
+
+// Starts marrowleaf-cli with the given standard input and output. Every other
+// descriptor of ours is close-on-exec, so a pipe's end does not stay open in
+// a program that does not use it.
+pid_t StartCli(const std::vector<std::string>& arguments, int in, int out)
+{
+    std::vector<char*> argv { const_cast<char*>(MARROWLEAF_CLI_PROGRAM) };
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    pid_t child = -1;
+    if (posix_spawn(&child, MARROWLEAF_CLI_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+ProcessResult WaitForCli(pid_t child)
+{
+    if (child < 0)
+        return { -1, 0 };
+    int status = 0;
+    rusage usage {};
+    ::wait4(child, &status, 0, &usage);
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+        Seconds(usage.ru_utime) + Seconds(usage.ru_stime) };
+}
+
+// The program on a file to /dev/null, its time the wall-clock time of the
+// whole process. "of_cfb8" is its rate over that of the library's own CFB-8
+// on as many bytes, both in CPU time, measured in turns so that a busy
+// machine weighs on both alike.
+void CliAgainstLibrary(benchmark::State& state, bool decrypt)
+{
+    const std::int64_t size = state.range(0);
+    Files().Prepare(size);
+    const std::string input = Files().Path((decrypt ? "text-" : "plain-") + std::to_string(size));
+    const std::vector<std::string> arguments { decrypt ? "decrypt" : "encrypt", "--password-file",
+        Files().Path("password"), input };
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    double librarySeconds = 0;
+    double programSeconds = 0;
+    for (auto _ : state) {
+        librarySeconds += LibraryCfb8Seconds(size, decrypt);
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessResult result = WaitForCli(StartCli(arguments, nothing, nothing));
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (result.Status != 0)
+            state.SkipWithError("marrowleaf-cli failed");
+        programSeconds += result.CpuSeconds;
+    }
+    ::close(nothing);
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["of_cfb8"] = librarySeconds / programSeconds;
+}
+
+void CliEncrypt(benchmark::State& state)
+{
+    CliAgainstLibrary(state, false);
+}
+
+void CliDecrypt(benchmark::State& state)
+{
+    CliAgainstLibrary(state, true);
+}
+
+struct WatchedProcess {
+    pid_t Id;
+    int Status = -1;
+    long PeakKiB = 0; // the high-water mark of its resident memory
+};
+
+long HighWaterKiB(pid_t child)
+{
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    return 0;
+}
+
+// Reads each running child's high-water mark from /proc until all have ended.
+// The kernel's own maximum in wait4 would not do: after posix_spawn it also
+// holds this (large) benchmark's memory from before the exec.
+void WatchUntilEnded(std::vector<WatchedProcess>& processes)
+{
+    for (std::size_t running = processes.size(); running > 0;) {
+        for (auto& process : processes) {
+            if (process.Status != -1)
+                continue;
+            process.PeakKiB = std::max(process.PeakKiB, HighWaterKiB(process.Id));
+            int status = 0;
+            if (::waitpid(process.Id, &status, WNOHANG) != 0) {
+                process.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                --running;
+            }
+        }
+        ::usleep(20000);
+    }
+}
+
+// encrypt | decrypt on a stream of state.range(0) bytes that a child of ours
+// feeds; the peak resident memory of each program, in MiB.
+void CliPeakMemory(benchmark::State& state)
+{
+    const std::int64_t size = state.range(0);
+    const std::string password = Files().Path("password");
+    for (auto _ : state) {
+        int plain[2];
+        if (::pipe2(plain, O_CLOEXEC) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        const pid_t feeder = ::fork();
+        if (feeder == 0) {
+            const std::string block = Message(OneMiB);
+            for (std::int64_t sent = 0; sent < size; sent += OneMiB)
+                if (::write(plain[1], block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+                    ::_exit(1);
+            ::_exit(0);
+        }
+        ::close(plain[1]);
+
+        int text[2];
+        if (::pipe2(text, O_CLOEXEC) != 0) {
+            state.SkipWithError("pipe failed");
+            break;
+        }
+        const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t encryptor = StartCli({ "encrypt", "--password-file", password }, plain[0], text[1]);
+        const pid_t decryptor = StartCli({ "decrypt", "--password-file", password }, text[0], nothing);
+        for (const int fd : { plain[0], text[0], text[1], nothing })
+            ::close(fd);
+
+        if (encryptor < 0 || decryptor < 0) {
+            state.SkipWithError("cannot start marrowleaf-cli");
+            break;
+        }
+        std::vector<WatchedProcess> programs { { encryptor }, { decryptor } };
+        WatchUntilEnded(programs);
+        ::waitpid(feeder, nullptr, 0);
+        if (programs[0].Status != 0 || programs[1].Status != 0)
+            state.SkipWithError("marrowleaf-cli failed");
+        state.counters["encrypt_peak_MiB"] = static_cast<double>(programs[0].PeakKiB) / 1024.0;
+        state.counters["decrypt_peak_MiB"] = static_cast<double>(programs[1].PeakKiB) / 1024.0;
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+} // namespace
+
+BENCHMARK(EncryptOurs)
+    ->Name("PasswordEncrypt/Ours")
+    ->Arg(OneMiB)
+    ->Arg(64 * OneMiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(EncryptOpenSsl)
+    ->Name("PasswordEncrypt/OpenSSL")
+    ->Arg(OneMiB)
+    ->Arg(64 * OneMiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DecryptOurs)
+    ->Name("PasswordDecrypt/Ours")
+    ->Arg(OneMiB)
+    ->Arg(64 * OneMiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DecryptOpenSsl)
+    ->Name("PasswordDecrypt/OpenSSL")
+    ->Arg(OneMiB)
+    ->Arg(64 * OneMiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(CliEncrypt)
+    ->Name("Cli/Encrypt")
+    ->Arg(64 * OneMiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(CliDecrypt)
+    ->Name("Cli/Decrypt")
+    ->Arg(64 * OneMiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+BENCHMARK(CliPeakMemory)
+    ->Name("Cli/PeakMemory")
+    ->Arg(1024 * OneMiB)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    return RunWithPeerRatios(argc, argv, { { "AES-NI and SIMD off", "~0x200000200000000:~0x0" } });
+}

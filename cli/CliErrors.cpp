@@ -1,0 +1,13 @@
+#include "CliErrors.h"
+
+#include <cstring>
+
+std::string WithReason(const std::string& what, int errorNumber)
+{
+    return what + ": " + std::strerror(errorNumber);
+}
+
+std::string Quoted(const std::string& name)
+{
+    return "'" + name + "'";
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// What the program reports on one line of standard error, by exit status.
+class ECliFailure : public std::runtime_error { // exit status 1: the operation failed
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ECliUsage : public std::runtime_error { // exit status 2: the program was called wrongly
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "what: the system's reason for errorNumber".
+std::string WithReason(const std::string& what, int errorNumber);
+
+// 'name', as paths appear in messages.
+std::string Quoted(const std::string& name);

@@ -1,0 +1,146 @@
+#include "CliOptions.h"
+
+#include "CliErrors.h"
+
+#include <charconv>
+#include <string_view>
+
+const char CliUsageText[] = R"(Usage: marrowleaf-cli encrypt [OPTION]... [FILE]
+       marrowleaf-cli decrypt [OPTION]... [FILE]
+Encrypt the bytes of FILE into one line of password-protected Base64 text,
+or decrypt such text back into the bytes. With no FILE, or when FILE is -,
+read standard input. White space in the text to decrypt is ignored.
+
+  -o, --output OUT          write OUT instead of standard output; OUT is
+                            replaced only when everything succeeded
+      --password-file PATH  take the password from PATH, up to its first
+                            line break
+      --password-fd N       take the password from file descriptor N, up to
+                            its first line break
+  -h, --help                show this help and exit
+  -V, --version             show the version and exit
+
+Without a password option the password is asked on the terminal, twice
+when encrypting. It is never taken from the command line.
+
+Exit status: 0 on success, 1 when the operation failed, 2 on wrong usage.
+)";
+
+namespace {
+
+int ParseDescriptor(std::string_view text)
+{
+    int fd = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+    if (error != std::errc() || end != text.data() + text.size() || fd < 0)
+        throw ECliUsage("invalid file descriptor " + Quoted(std::string(text)));
+    return fd;
+}
+
+TCliOptions OnlyCommand(TCliCommand command)
+{
+    TCliOptions options;
+    options.Command = command;
+    return options;
+}
+
+class TArgumentReader {
+public:
+    explicit TArgumentReader(std::span<const char* const> arguments)
+        : FArguments(arguments)
+    {
+    }
+
+    bool AtEnd() const { return FNext == FArguments.size(); }
+    std::string_view Next() { return FArguments[FNext++]; }
+
+    // The value of an option given as "--name VALUE", "--name=VALUE" or "-oVALUE".
+    std::string Value(std::string_view option, std::string_view attached)
+    {
+        if (!attached.empty())
+            return std::string(attached);
+        if (AtEnd() || FArguments[FNext][0] == '\0')
+            throw ECliUsage("option " + Quoted(std::string(option)) + " needs a value");
+        return std::string(Next());
+    }
+
+private:
+    std::span<const char* const> FArguments;
+    std::size_t FNext = 0;
+};
+
+} // namespace
+
+TCliOptions ParseCliArguments(std::span<const char* const> arguments)
+{
+    TCliOptions options;
+    bool haveCommand = false;
+    bool haveInput = false;
+    bool optionsEnded = false;
+
+    auto takeOperand = [&](std::string_view operand) {
+        if (!haveCommand) {
+            if (operand == "encrypt")
+                options.Command = TCliCommand::Encrypt;
+            else if (operand == "decrypt")
+                options.Command = TCliCommand::Decrypt;
+            else
+                throw ECliUsage("unknown command " + Quoted(std::string(operand)) + " (use encrypt or decrypt)");
+            haveCommand = true;
+        } else if (!haveInput) {
+            if (operand != "-")
+                options.InputPath = std::string(operand);
+            haveInput = true;
+        } else {
+            throw ECliUsage("unexpected argument " + Quoted(std::string(operand)) + " (one input file at most)");
+        }
+    };
+
+    TArgumentReader reader(arguments);
+    while (!reader.AtEnd()) {
+        const std::string_view argument = reader.Next();
+        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+            takeOperand(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string_view name = argument;
+        std::string_view attached;
+        if (argument.starts_with("--")) {
+            if (const auto equals = argument.find('='); equals != std::string_view::npos) {
+                name = argument.substr(0, equals);
+                attached = argument.substr(equals + 1);
+                if (attached.empty())
+                    throw ECliUsage("option " + Quoted(std::string(name)) + " needs a value");
+            }
+        } else if (argument.size() > 2) {
+            name = argument.substr(0, 2);
+            attached = argument.substr(2);
+        }
+
+        const bool flag = attached.empty();
+        if (flag && (name == "-h" || name == "--help")) {
+            return OnlyCommand(TCliCommand::Help);
+        } else if (flag && (name == "-V" || name == "--version")) {
+            return OnlyCommand(TCliCommand::Version);
+        } else if (name == "-o" || name == "--output") {
+            const std::string value = reader.Value(name, attached);
+            options.OutputPath = value == "-" ? std::nullopt : std::optional(value);
+        } else if (name == "--password-file") {
+            options.PasswordFile = reader.Value(name, attached);
+        } else if (name == "--password-fd") {
+            options.PasswordFd = ParseDescriptor(reader.Value(name, attached));
+        } else {
+            throw ECliUsage("unknown option " + Quoted(std::string(argument)));
+        }
+    }
+
+    if (!haveCommand)
+        throw ECliUsage("no command given (use encrypt or decrypt)");
+    if (options.PasswordFile && options.PasswordFd)
+        throw ECliUsage("give either --password-file or --password-fd, not both");
+    return options;
+}

@@ -1,0 +1,178 @@
+#include "CliProgram.h"
+
+#include "CliErrors.h"
+#include "CliOptions.h"
+#include "PasswordSource.h"
+#include "PasswordStream.h"
+#include "ReplacingFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#ifndef MARROWLEAF_VERSION
+#define MARROWLEAF_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* ProgramName = "marrowleaf-cli";
+constexpr std::size_t ChunkSize = std::size_t { 256 } << 10;
+
+struct TEndpoint {
+    int Fd;
+    std::string Name; // as it appears in messages
+};
+
+class TInput {
+public:
+    explicit TInput(const std::optional<std::string>& path)
+    {
+        if (!path) {
+            FEndpoint = { STDIN_FILENO, "standard input" };
+            return;
+        }
+        const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw ECliFailure(WithReason("cannot open " + Quoted(*path), errno));
+        FEndpoint = { fd, Quoted(*path) };
+        FOwned = true;
+    }
+    ~TInput()
+    {
+        if (FOwned)
+            ::close(FEndpoint.Fd);
+    }
+    TInput(const TInput&) = delete;
+    TInput& operator=(const TInput&) = delete;
+
+    // Fills buffer with up to ChunkSize bytes; an empty buffer means the end.
+    void ReadChunk(std::string& buffer) const
+    {
+        buffer.resize(ChunkSize);
+        for (;;) {
+            const ssize_t got = ::read(FEndpoint.Fd, buffer.data(), buffer.size());
+            if (got >= 0) {
+                buffer.resize(static_cast<std::size_t>(got));
+                return;
+            }
+            if (errno != EINTR)
+                throw ECliFailure(WithReason("cannot read " + FEndpoint.Name, errno));
+        }
+    }
+
+private:
+    TEndpoint FEndpoint {};
+    bool FOwned = false;
+};
+
+void WriteAll(const TEndpoint& output, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(output.Fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            throw ECliFailure(WithReason("cannot write " + output.Name, errno));
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+TSecretBytes ObtainPassword(const TCliOptions& options)
+{
+    if (options.PasswordFile)
+        return ReadPasswordFile(*options.PasswordFile);
+    if (options.PasswordFd)
+        return ReadPasswordLine(*options.PasswordFd, "file descriptor " + std::to_string(*options.PasswordFd));
+    return AskPasswordOnTerminal(options.Command == TCliCommand::Encrypt);
+}
+
+void Encrypt(std::string_view password, const TInput& input, const TEndpoint& output)
+{
+    TPasswordEncryptStream stream(password);
+    std::string plain;
+    std::string text;
+    for (;;) {
+        input.ReadChunk(plain);
+        if (plain.empty())
+            break;
+        text.clear();
+        stream.Write(plain, text);
+        WriteAll(output, text);
+    }
+    text.clear();
+    stream.Finish(text);
+    text.push_back('\n');
+    WriteAll(output, text);
+}
+
+void Decrypt(std::string_view password, const TInput& input, const TEndpoint& output)
+{
+    TPasswordDecryptStream stream(password);
+    std::string text;
+    std::string plain;
+    for (;;) {
+        input.ReadChunk(text);
+        if (text.empty())
+            break;
+        plain.clear();
+        stream.Write(text, plain);
+        WriteAll(output, plain);
+    }
+}
+
+void Run(const TCliOptions& options)
+{
+    const TInput input(options.InputPath);
+    std::optional<TReplacingFile> file;
+    if (options.OutputPath)
+        file.emplace(*options.OutputPath);
+    const TEndpoint output
+        = file ? TEndpoint { file->Fd(), Quoted(file->Path()) } : TEndpoint { STDOUT_FILENO, "standard output" };
+
+    const TSecretBytes password = ObtainPassword(options);
+    if (options.Command == TCliCommand::Encrypt)
+        Encrypt(password.View(), input, output);
+    else
+        Decrypt(password.View(), input, output);
+    if (file)
+        file->Commit();
+}
+
+int Report(const char* message, int status)
+{
+    std::fprintf(stderr, "%s: %s\n", ProgramName, message);
+    return status;
+}
+
+} // namespace
+
+int RunCli(int argc, const char* const* argv)
+{
+    try {
+        const TCliOptions options = ParseCliArguments({ argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0) });
+        switch (options.Command) {
+        case TCliCommand::Help:
+            std::fputs(CliUsageText, stdout);
+            return std::fflush(stdout) == 0 ? 0 : Report("cannot write standard output", 1);
+        case TCliCommand::Version:
+            std::printf("%s %s\n", ProgramName, MARROWLEAF_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : Report("cannot write standard output", 1);
+        default:
+            Run(options);
+            return 0;
+        }
+    } catch (const ECliUsage& error) {
+        const std::string message = std::string(error.what()) + "; see '" + ProgramName + " --help'";
+        return Report(message.c_str(), 2);
+    } catch (const std::bad_alloc&) {
+        return Report("out of memory", 1);
+    } catch (const std::exception& error) {
+        return Report(error.what(), 1);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+// An output file that appears whole or not at all. The bytes go to a new file
+// in OUT's folder, which Commit renames over OUT; until then OUT is as it was,
+// and an output that is never committed leaves nothing behind. Where the
+// system allows, the new file has no name until Commit, so even a killed
+// program leaves none. An existing OUT that is not a regular file (a device,
+// a pipe) cannot be replaced and is written directly.
+class TReplacingFile {
+public:
+    explicit TReplacingFile(std::string path);
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    int Fd() const noexcept { return FFd; }
+    const std::string& Path() const noexcept { return FPath; }
+
+    void Commit();
+
+private:
+    void OpenNamedTemporary(const std::string& folder, const std::string& base);
+    void LinkUnnamedTemporary();
+
+    std::string FPath;
+    std::string FTemporaryPath; // empty while the new file has no name
+    int FFd = -1;
+    bool FUnnamed = false;
+    bool FDirect = false;
+    bool FCommitted = false;
+};

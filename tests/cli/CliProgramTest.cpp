@@ -1,0 +1,218 @@
+// marrowleaf-cli end to end, as a user or a script runs it.
+#include "CliTestSupport.h"
+#include "PasswordCommands.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// Bytes that a conversion of line breaks or characters would change.
+const std::string Plain = "first line\r\nsecond\nthird\r\0zero and \xE4\xF6\xFC \x80\xFF end"s;
+
+class CliProgram : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        WriteFile("plain", Plain);
+        WriteFile("pw", "correct horse\n");
+    }
+
+    const std::string Encrypted = EncryptWithPassword("correct horse", Plain);
+};
+
+TEST_F(CliProgram, PipesThroughStandardInputAndOutput)
+{
+    const auto encrypted = Shell("$CLI encrypt --password-file pw < plain");
+    EXPECT_EQ(encrypted.Status, 0) << encrypted.Err;
+    EXPECT_EQ(encrypted.Out, Encrypted + "\n");
+    EXPECT_EQ(encrypted.Err, "");
+
+    const auto both = Shell("cat plain | $CLI encrypt --password-file pw - | $CLI decrypt --password-file pw");
+    EXPECT_EQ(both.Status, 0) << both.Err;
+    EXPECT_EQ(both.Out, Plain);
+}
+
+TEST_F(CliProgram, FilesAndOutputOption)
+{
+    auto run = Shell("$CLI encrypt --password-file pw plain -o secret.txt");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadFile("secret.txt"), Encrypted + "\n");
+
+    run = Shell("$CLI decrypt -o back --password-file=pw secret.txt");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile("back"), Plain);
+
+    // Input and output the same file: the input is read whole before the
+    // output replaces it.
+    run = Shell("$CLI encrypt --password-file pw back -oback");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile("back"), Encrypted + "\n");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "back", "plain", "pw", "secret.txt" }));
+}
+
+TEST_F(CliProgram, DecryptIgnoresLineBreaksOfAWrappedText)
+{
+    std::string wrapped;
+    for (std::size_t i = 0; i < Encrypted.size(); i += 16)
+        wrapped += Encrypted.substr(i, 16) + "\r\n";
+    WriteFile("wrapped", wrapped + "\r\n\r\n");
+    const auto run = Shell("$CLI decrypt --password-file pw wrapped");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Plain);
+}
+
+TEST_F(CliProgram, PasswordSources)
+{
+    struct Case {
+        const char* Script;
+        std::string Password;
+    };
+    WriteFile("crlf", "crlf pass\r\nsecond line\r\n");
+    WriteFile("bare", "no line break");
+    WriteFile("empty", "");
+    WriteFile("first-line-then-text", "fd zero\n" + Plain);
+    const std::vector<Case> cases = {
+        { "$CLI encrypt --password-file crlf plain", "crlf pass" },
+        { "$CLI encrypt --password-file bare plain", "no line break" },
+        { "$CLI encrypt --password-file empty plain", "" },
+        { "$CLI encrypt --password-fd 3 plain 3<crlf", "crlf pass" },
+        { "printf 'piped\\nrest' | $CLI encrypt --password-fd=5 plain 5<&0", "piped" },
+        // The descriptor may be standard input itself: the password is its
+        // first line, and the text to encrypt is what follows.
+        { "$CLI encrypt --password-fd 0 < first-line-then-text", "fd zero" },
+    };
+    for (const auto& c : cases) {
+        const auto run = Shell(c.Script);
+        EXPECT_EQ(run.Status, 0) << c.Script << ": " << run.Err;
+        EXPECT_EQ(run.Out, EncryptWithPassword(c.Password, Plain) + "\n") << c.Script;
+    }
+}
+
+TEST_F(CliProgram, FailuresReportOneLineAndExitOne)
+{
+    struct Case {
+        const char* Script;
+        const char* Message;
+    };
+    const std::vector<Case> cases = {
+        { "$CLI encrypt --password-file pw x.txt", "marrowleaf-cli: cannot open 'x.txt': No such file or directory\n" },
+        { "$CLI encrypt --password-file pw ''", "marrowleaf-cli: cannot open '': No such file or directory\n" },
+        { "$CLI decrypt --password-file nope plain",
+            "marrowleaf-cli: cannot open password file 'nope': No such file or directory\n" },
+        { "$CLI encrypt --password-fd 9 plain",
+            "marrowleaf-cli: cannot read the password from file descriptor 9: "
+            "Bad file descriptor\n" },
+        { "$CLI encrypt --password-file pw .", "marrowleaf-cli: cannot read '.': Is a directory\n" },
+        { "$CLI encrypt --password-file pw plain > /dev/full",
+            "marrowleaf-cli: cannot write standard output: No space left on device\n" },
+        { "$CLI encrypt --password-file pw plain -o /dev/full",
+            "marrowleaf-cli: cannot write '/dev/full': No space left on device\n" },
+        { "$CLI encrypt --password-file pw plain -o missing/out",
+            "marrowleaf-cli: cannot create a file beside 'missing/out': No such file or directory\n" },
+    };
+    for (const auto& c : cases) {
+        const auto run = Shell(c.Script);
+        EXPECT_EQ(run.Status, 1) << c.Script;
+        EXPECT_EQ(run.Err, c.Message) << c.Script;
+        EXPECT_EQ(run.Out, "") << c.Script;
+    }
+}
+
+// A failure after the output was started leaves an existing OUT as it was
+// and no other file behind; a new OUT does not appear at all.
+TEST_F(CliProgram, FailedRunLeavesTheOutputUntouched)
+{
+    WriteFile("out", "old contents\n");
+    for (const char* script : { "$CLI encrypt --password-file pw . -o out",
+             "$CLI encrypt --password-file nope plain -o out", "$CLI encrypt --password-file pw . -o new" }) {
+        const auto run = Shell(script);
+        EXPECT_EQ(run.Status, 1) << script;
+        EXPECT_EQ(ReadFile("out"), "old contents\n") << script;
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "out", "plain", "pw" })) << script;
+    }
+
+    // An interrupted run, too.
+    const auto killed = Shell("(head -c 4000000 /dev/zero; sleep 2) | $CLI encrypt --password-file pw -o out & "
+                              "sleep 0.5; kill -9 $!; wait $!");
+    EXPECT_EQ(killed.Status, 128 + 9);
+    EXPECT_EQ(ReadFile("out"), "old contents\n");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "out", "plain", "pw" }));
+
+    const auto done = Shell("$CLI encrypt --password-file pw plain -o out");
+    EXPECT_EQ(done.Status, 0) << done.Err;
+    EXPECT_EQ(ReadFile("out"), Encrypted + "\n");
+}
+
+TEST_F(CliProgram, WrongUsageExitsTwo)
+{
+    for (const char* script : {
+             "$CLI",
+             "$CLI frobnicate plain",
+             "$CLI encrypt --password-file pw plain extra",
+             "$CLI encrypt --pasword-file pw plain",
+             "$CLI encrypt --password-file pw plain -o",
+             "$CLI encrypt --password-file pw plain -o ''",
+             "$CLI encrypt --password-file pw --password-fd 0 plain",
+             "$CLI encrypt --password-fd -1 plain",
+             "$CLI decrypt --password-fd three plain",
+             "$CLI encrypt -x plain",
+         }) {
+        const auto run = Shell(script);
+        EXPECT_EQ(run.Status, 2) << script;
+        EXPECT_TRUE(run.Err.starts_with("marrowleaf-cli: ")) << script << ": " << run.Err;
+        EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << script << ": " << run.Err;
+        EXPECT_EQ(run.Out, "") << script;
+    }
+}
+
+TEST_F(CliProgram, WithoutTerminalOrPasswordOptionItStops)
+{
+    const auto run = Shell("$CLI decrypt plain");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Err,
+        "marrowleaf-cli: no terminal to ask the password on (use --password-file or "
+        "--password-fd); see 'marrowleaf-cli --help'\n");
+    EXPECT_EQ(run.Out, "");
+}
+
+TEST_F(CliProgram, HelpAndVersion)
+{
+    const auto help = Shell("$CLI --help");
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_TRUE(help.Out.starts_with("Usage: marrowleaf-cli encrypt")) << help.Out;
+    EXPECT_EQ(Shell("$CLI encrypt -h").Out, help.Out);
+
+    const auto version = Shell("$CLI --version");
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out, "marrowleaf-cli " MARROWLEAF_VERSION "\n");
+}
+
+// Reads arrive in whatever pieces the pipe delivers; the output does not
+// depend on them.
+TEST_F(CliProgram, OutputDoesNotDependOnHowTheInputArrives)
+{
+    std::string big(700001, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 251);
+    WriteFile("big", big);
+    const std::string expected = EncryptWithPassword("correct horse", big);
+    WriteFile("big.txt", expected + "\n");
+    const std::string trickle
+        = "for n in 1 2 3 4 5 7 11 13 4096 65537 100003 262145; do dd bs=$n count=1 2>/dev/null; sleep 0.02; done; cat";
+
+    auto run = Shell("(" + trickle + ") < big | $CLI encrypt --password-file pw");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(run.Out == expected + "\n");
+
+    run = Shell("(" + trickle + ") < big.txt | $CLI decrypt --password-file pw");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(run.Out == big);
+}
+
+} // namespace
