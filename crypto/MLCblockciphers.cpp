@@ -117,31 +117,36 @@ void TMLC_blockcipher128::XorTailWithNextChain(const std::uint8_t* in, std::uint
         out[i] = in[i] ^ ChainVector[i];
 }
 
-// Every mode reads a block's input before it writes its output, so in and
-// out may be the same buffer.
-
-void TMLC_blockcipher128::EncryptCbc(const void* in, void* out, std::uint32_t size)
+// The frame of CBC, CFB-block and OFB: whole blocks in order, then a tail of
+// 1 to 15 bytes under the next chain value. Each step reads its block's input
+// before it writes the output, so in and out may be the same buffer.
+template <class BlockStep>
+void TMLC_blockcipher128::WholeBlocksThenTail(const void* in, void* out, std::uint32_t size, BlockStep step)
 {
     RequireKey();
     const std::uint8_t* source = InBytes(in);
     std::uint8_t* target = OutBytes(out);
-    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes)
+        step(source, target);
+    if (size % BlockBytes != 0)
+        XorTailWithNextChain(source, target, size % BlockBytes);
+}
+
+void TMLC_blockcipher128::EncryptCbc(const void* in, void* out, std::uint32_t size)
+{
+    WholeBlocksThenTail(in, out, size, [this](const std::uint8_t* source, std::uint8_t* target) {
         std::uint8_t block[BlockBytes];
         for (std::uint32_t i = 0; i < BlockBytes; ++i)
             block[i] = source[i] ^ ChainVector[i];
         EncryptBlock(block, ChainVector);
         std::memcpy(target, ChainVector, BlockBytes);
-    }
-    if (size % BlockBytes != 0)
-        XorTailWithNextChain(source, target, size % BlockBytes);
+    });
 }
 
+// The tail is encrypted, not decrypted: the same key stream as EncryptCbc's.
 void TMLC_blockcipher128::DecryptCbc(const void* in, void* out, std::uint32_t size)
 {
-    RequireKey();
-    const std::uint8_t* source = InBytes(in);
-    std::uint8_t* target = OutBytes(out);
-    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+    WholeBlocksThenTail(in, out, size, [this](const std::uint8_t* source, std::uint8_t* target) {
         std::uint8_t cipherBlock[BlockBytes];
         std::uint8_t plainBlock[BlockBytes];
         std::memcpy(cipherBlock, source, BlockBytes);
@@ -149,10 +154,7 @@ void TMLC_blockcipher128::DecryptCbc(const void* in, void* out, std::uint32_t si
         for (std::uint32_t i = 0; i < BlockBytes; ++i)
             target[i] = plainBlock[i] ^ ChainVector[i];
         std::memcpy(ChainVector, cipherBlock, BlockBytes);
-    }
-    // The tail is encrypted, not decrypted: the same key stream as EncryptCbc's.
-    if (size % BlockBytes != 0)
-        XorTailWithNextChain(source, target, size % BlockBytes);
+    });
 }
 
 void TMLC_blockcipher128::EncryptCfb8(const void* in, void* out, std::uint32_t size)
@@ -185,48 +187,33 @@ void TMLC_blockcipher128::DecryptCfb8(const void* in, void* out, std::uint32_t s
 
 void TMLC_blockcipher128::EncryptCfbBlock(const void* in, void* out, std::uint32_t size)
 {
-    RequireKey();
-    const std::uint8_t* source = InBytes(in);
-    std::uint8_t* target = OutBytes(out);
-    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+    WholeBlocksThenTail(in, out, size, [this](const std::uint8_t* source, std::uint8_t* target) {
         EncryptBlock(ChainVector, ChainVector);
         for (std::uint32_t i = 0; i < BlockBytes; ++i)
             ChainVector[i] ^= source[i];
         std::memcpy(target, ChainVector, BlockBytes);
-    }
-    if (size % BlockBytes != 0)
-        XorTailWithNextChain(source, target, size % BlockBytes);
+    });
 }
 
 void TMLC_blockcipher128::DecryptCfbBlock(const void* in, void* out, std::uint32_t size)
 {
-    RequireKey();
-    const std::uint8_t* source = InBytes(in);
-    std::uint8_t* target = OutBytes(out);
-    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+    WholeBlocksThenTail(in, out, size, [this](const std::uint8_t* source, std::uint8_t* target) {
         std::uint8_t cipherBlock[BlockBytes];
         std::memcpy(cipherBlock, source, BlockBytes);
         EncryptBlock(ChainVector, ChainVector);
         for (std::uint32_t i = 0; i < BlockBytes; ++i)
             target[i] = cipherBlock[i] ^ ChainVector[i];
         std::memcpy(ChainVector, cipherBlock, BlockBytes);
-    }
-    if (size % BlockBytes != 0)
-        XorTailWithNextChain(source, target, size % BlockBytes);
+    });
 }
 
 void TMLC_blockcipher128::EncryptOfb(const void* in, void* out, std::uint32_t size)
 {
-    RequireKey();
-    const std::uint8_t* source = InBytes(in);
-    std::uint8_t* target = OutBytes(out);
-    for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes) {
+    WholeBlocksThenTail(in, out, size, [this](const std::uint8_t* source, std::uint8_t* target) {
         EncryptBlock(ChainVector, ChainVector);
         for (std::uint32_t i = 0; i < BlockBytes; ++i)
             target[i] = source[i] ^ ChainVector[i];
-    }
-    if (size % BlockBytes != 0)
-        XorTailWithNextChain(source, target, size % BlockBytes);
+    });
 }
 
 void TMLC_blockcipher128::DecryptOfb(const void* in, void* out, std::uint32_t size)

@@ -47,6 +47,8 @@ private:
     void RequireKey() const;
     // Adds 1 to ChainVector read as one big-endian 128-bit number.
     void IncrementCounter() noexcept;
+    template <class BlockStep>
+    void WholeBlocksThenTail(const void* in, void* out, std::uint32_t size, BlockStep step);
     // The tail rule of CBC, CFB-block and OFB: CV := E(CV), output := input xor CV.
     void XorTailWithNextChain(const std::uint8_t* in, std::uint8_t* out, std::uint32_t count);
 };
