@@ -1,4 +1,5 @@
 #include "MLCbase64.h"
+#include "support/Base64DecodeModel.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -20,38 +21,6 @@ std::string Hex(const std::string& bytes)
         text += digits[c & 15];
     }
     return text;
-}
-
-// The decoding rules written plainly, one group and one cell at a time.
-std::string DecodeModel(const std::string& text)
-{
-    std::string out;
-    int cell[4] = {0, 0, 0, 0};
-    for (std::size_t g = 0; g + 4 <= text.size(); g += 4) {
-        for (int k = 0; k < 4; ++k) {
-            const char ch = text[g + k];
-            if (ch >= 'A' && ch <= 'Z')
-                cell[k] = ch - 'A';
-            else if (ch >= 'a' && ch <= 'z')
-                cell[k] = ch - 'a' + 26;
-            else if (ch >= '0' && ch <= '9')
-                cell[k] = ch - '0' + 52;
-            else if (ch == '+')
-                cell[k] = 62;
-            else if (ch == '/')
-                cell[k] = 63;
-            else if (ch == '=')
-                cell[k] = 255;
-        }
-        out += static_cast<char>((cell[0] << 2 | cell[1] >> 4) & 0xFF);
-        if (cell[2] == 255)
-            continue;
-        out += static_cast<char>((cell[1] << 4 | cell[2] >> 2) & 0xFF);
-        if (cell[3] == 255)
-            continue;
-        out += static_cast<char>((cell[2] << 6 | cell[3]) & 0xFF);
-    }
-    return out;
 }
 
 struct EncodeCase {
@@ -111,7 +80,7 @@ TEST(Base64, DecodesByTheLenientRules)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Hex(Base64DecodeText(c.text)), c.hex) << '"' << c.text << '"';
-        EXPECT_EQ(Hex(DecodeModel(c.text)), c.hex) << "model disagrees with the rule for " << c.text;
+        EXPECT_EQ(Hex(Base64DecodeModel(c.text)), c.hex) << "model disagrees with the rule for " << c.text;
     }
 }
 
@@ -157,7 +126,7 @@ TEST(Base64, AnyTextDecodesAsTheModelSaysInAnySplit)
         for (auto& ch : text)
             ch = random() % 4 == 0 ? static_cast<char>(random()) : pool[random() % pool.size()];
 
-        const std::string expected = DecodeModel(text);
+        const std::string expected = Base64DecodeModel(text);
         ASSERT_EQ(Base64DecodeText(text), expected) << round;
 
         std::vector<unsigned char> exact(text.size() / 4 * 3);
