@@ -47,7 +47,7 @@ std::string TTextMemo::ByteText() const
 void TTextMemo::SetByteText(std::string_view bytes)
 {
     const std::string_view taken = UpToFirstZero(bytes);
-    if (static_cast<std::int64_t>(taken.size()) > Capacity)
+    if (static_cast<std::int64_t>(taken.size()) > FCapacity)
         throw EMemoError(MsgTextExceedsMemoCapacity);
     const QString text = EditorTextFromBytes(taken);
     if (text == toPlainText())
