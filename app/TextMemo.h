@@ -34,6 +34,11 @@ public:
     // are more than it takes.
     void SetByteText(std::string_view bytes);
 
+protected:
+    // A paste or a drop is one more way a large text arrives at once; beyond
+    // the capacity it is refused with the same message.
+    void insertFromMimeData(const QMimeData* source) override;
+
 private:
     std::int64_t FCapacity = DefaultCapacity;
 };

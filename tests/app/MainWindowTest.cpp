@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -514,6 +515,17 @@ void MainWindowTest::capacityRefusesLargeTexts()
     QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText(TForm1::PasswordPrompt, std::string(750, 'p')));
     form.RzMemo1->SetByteText(std::string(751, 'p'));
     QVERIFY(refused([&] { form.RzButton3->click(); }));
+
+    // Pasted: counted with what stays of the text around it.
+    form.RzMemo1->SetByteText(std::string(990, 'k'));
+    QApplication::clipboard()->setText(QString(11, u'c'));
+    const auto paste = [&] { QTest::keyClick(form.RzMemo1, Qt::Key_V, Qt::ControlModifier); };
+    QVERIFY(refused(paste));
+    QTextCursor one = form.RzMemo1->textCursor();
+    one.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    form.RzMemo1->setTextCursor(one);
+    QVERIFY(!refused(paste));
+    QCOMPARE(form.RzMemo1->ByteText(), std::string(11, 'c') + std::string(989, 'k'));
 }
 
 void MainWindowTest::errorDisplayText_data()
