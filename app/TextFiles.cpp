@@ -7,12 +7,17 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr char NotARegularFile[] = "Not a regular file";
+constexpr std::size_t ReadPiece = std::size_t { 1 } << 16;
 
 [[noreturn]] void ThrowFileError(const char* format, const QString& path, const QString& systemText)
 {
@@ -28,19 +33,43 @@ QString SystemText(int error)
 
 // QSaveFile replaces whatever the name holds when the folder allows it; a file
 // that may not be written, or a folder in its place, must refuse as a plain
-// create would.
-void CheckExistingFileWritable(const QString& path)
+// create would. A device or a FIFO is no text file to replace, and opening a
+// FIFO to write would wait for a reader: both are refused.
+void CheckExistingTarget(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return;
-    if (info.isDir())
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info { };
+    if (::stat(name.constData(), &info) != 0)
+        return; // nothing there yet, or a folder on the way is missing: QSaveFile says which
+    if (S_ISDIR(info.st_mode))
         ThrowFileError(MsgCannotCreateFile, path, SystemText(EISDIR));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (!S_ISREG(info.st_mode))
+        ThrowFileError(MsgCannotCreateFile, path, QString::fromLatin1(NotARegularFile));
+    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    else if (errno != ENOENT) // removed meanwhile: it is simply created
         ThrowFileError(MsgCannotCreateFile, path, SystemText(errno));
-    ::close(fd);
 }
+
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int fd) noexcept
+        : FFd(fd)
+    {
+    }
+    ~TFileDescriptor()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+    int Get() const noexcept { return FFd; }
+
+private:
+    int FFd;
+};
 
 } // namespace
 
@@ -55,25 +84,50 @@ QString TrimmedSystemText(const QString& text)
 
 std::string LoadTextFile(const QString& path, std::int64_t capacity)
 {
-    if (QFileInfo(path).isDir())
+    // Not blocking in open, where a FIFO would wait for a writer; a regular
+    // file ignores the flag.
+    const TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0)
+        ThrowFileError(MsgCannotOpenFile, path, SystemText(errno));
+    struct stat info { };
+    if (::fstat(file.Get(), &info) != 0)
+        ThrowFileError(MsgCannotOpenFile, path, SystemText(errno));
+    if (S_ISDIR(info.st_mode))
         ThrowFileError(MsgCannotOpenFile, path, SystemText(EISDIR));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowFileError(MsgCannotOpenFile, path, file.errorString());
-    if (file.size() > capacity)
+    // A FIFO, socket or device may never end.
+    if (!S_ISREG(info.st_mode))
+        ThrowFileError(MsgCannotOpenFile, path, QString::fromLatin1(NotARegularFile));
+    if (info.st_size > capacity)
         throw EMemoError(MsgTextExceedsMemoCapacity);
-    // Read to the end rather than trust the size: pipes and /proc files report none.
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        ThrowFileError(MsgCannotOpenFile, path, file.errorString());
-    if (bytes.size() > capacity)
-        throw EMemoError(MsgTextExceedsMemoCapacity);
-    return NormaliseLineBreaks(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+
+    // Read to the end rather than trust the size: the file may grow or shrink
+    // meanwhile, and /proc files report none. A file that keeps growing stops
+    // one byte past the capacity.
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::size_t size = 0;
+    for (;;) {
+        const std::size_t wanted = std::max<std::size_t>(ReadPiece, bytes.capacity() - size);
+        const std::size_t limit = static_cast<std::size_t>(capacity) + 1 - size;
+        bytes.resize(size + std::min(wanted, limit));
+        const ssize_t got = ::read(file.Get(), bytes.data() + size, bytes.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            ThrowFileError(MsgCannotOpenFile, path, SystemText(errno));
+        size += static_cast<std::size_t>(got);
+        if (got == 0)
+            break;
+        if (size > static_cast<std::size_t>(capacity))
+            throw EMemoError(MsgTextExceedsMemoCapacity);
+    }
+    bytes.resize(size);
+    return NormaliseLineBreaks(bytes);
 }
 
 void SaveTextFile(const QString& path, std::string_view bytes)
 {
-    CheckExistingFileWritable(path);
+    CheckExistingTarget(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         ThrowFileError(MsgCannotCreateFile, path, file.errorString());

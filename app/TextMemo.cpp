@@ -1,11 +1,14 @@
 #include "TextMemo.h"
 
 #include "AppErrors.h"
+#include "ErrorDisplay.h"
 #include "TextBytes.h"
 
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -47,7 +50,7 @@ std::string TTextMemo::ByteText() const
 void TTextMemo::SetByteText(std::string_view bytes)
 {
     const std::string_view taken = UpToFirstZero(bytes);
-    if (static_cast<std::int64_t>(taken.size()) > Capacity)
+    if (static_cast<std::int64_t>(taken.size()) > FCapacity)
         throw EMemoError(MsgTextExceedsMemoCapacity);
     const QString text = EditorTextFromBytes(taken);
     if (text == toPlainText())
@@ -67,4 +70,18 @@ void TTextMemo::SetByteText(std::string_view bytes)
     // As after any new text: caret at the start, nothing selected, scrolled to the top.
     setTextCursor(QTextCursor(document()));
     verticalScrollBar()->setValue(0);
+}
+
+void TTextMemo::insertFromMimeData(const QMimeData* source)
+{
+    RunHandler(window(), [&] {
+        if (source->hasText()) {
+            const std::size_t kept
+                = ByteText().size() - BytesFromEditorText(textCursor().selection().toPlainText()).size();
+            const std::size_t pasted = BytesFromEditorText(source->text()).size();
+            if (static_cast<std::int64_t>(kept + pasted) > FCapacity)
+                throw EMemoError(MsgTextExceedsMemoCapacity);
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    });
 }

@@ -152,7 +152,7 @@ void TForm1::RzButton1Click()
 {
     if (!RzOpenDialog1.Execute(this))
         return;
-    RzMemo1->SetByteText(LoadTextFile(RzOpenDialog1.FileName(), TTextMemo::Capacity));
+    RzMemo1->SetByteText(LoadTextFile(RzOpenDialog1.FileName(), RzMemo1->Capacity()));
 }
 
 void TForm1::RzButton2Click()

@@ -12,12 +12,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -38,15 +40,19 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 }
 
 // A file dialog that answers with the given path, or cancels when it is
-// empty, and notes what the dialog proposed.
+// empty, and notes what the dialog proposed. Meanwhile, as the dialog closes,
+// runs what another program might do to the file.
 struct TDialogDouble {
     QString Answer;
     QStringList Proposed;
+    std::function<void()> Meanwhile;
 
     void Attach(TFileDialog& dialog)
     {
         dialog.SetChooser([this](QWidget*, const TFileDialog& shown) -> std::optional<QString> {
             Proposed += shown.FileName();
+            if (Meanwhile)
+                Meanwhile();
             if (Answer.isEmpty())
                 return std::nullopt;
             return Answer;
@@ -93,6 +99,8 @@ private slots:
     void openFile();
     void saveFile();
     void fileErrorsReachTheErrorBox();
+    void saveTargetChangedAfterTheDialog();
+    void capacityRefusesLargeTexts();
     void errorDisplayText_data();
     void errorDisplayText();
     void qtFileDialogSettings();
@@ -449,6 +457,75 @@ void MainWindowTest::fileErrorsReachTheErrorBox()
     // The window goes on working after an error.
     form.RzButton3->click();
     QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText(TForm1::PasswordPrompt, "kept"));
+}
+
+void MainWindowTest::saveTargetChangedAfterTheDialog()
+{
+    TForm1& form = *FForm;
+    QTemporaryDir dir;
+
+    // The file picked is removed before Save writes: it is created anew.
+    const QString path = dir.filePath(QStringLiteral("picked.txt"));
+    WriteAll(path, "old");
+    FSaveDouble.Answer = path;
+    FSaveDouble.Meanwhile = [&] { QFile::remove(path); };
+    QVERIFY(!CatchMessageBox([&] { form.RzButton2->click(); }));
+    QCOMPARE(ReadAll(path), QByteArray::fromStdString(SampleText));
+
+    // Its folder is removed: nothing is created anywhere.
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString inside = folder + QStringLiteral("/picked.txt");
+    WriteAll(inside, "old");
+    FSaveDouble.Answer = inside;
+    FSaveDouble.Meanwhile = [&] { QDir(folder).removeRecursively(); };
+    const auto box = CatchMessageBox([&] { form.RzButton2->click(); });
+    QVERIFY(box);
+    QCOMPARE(box->Text, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(inside));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("picked.txt") });
+}
+
+// The limit is lowered so the test needs no large text; every way a text
+// enters the editor at once goes through it.
+void MainWindowTest::capacityRefusesLargeTexts()
+{
+    TForm1& form = *FForm;
+    form.RzMemo1->SetCapacity(1000);
+    const QString path = FDir.filePath(QStringLiteral("large.txt"));
+    FOpenDouble.Answer = path;
+    const auto refused = [&](const std::function<void()>& action) {
+        const std::string before = form.RzMemo1->ByteText();
+        const auto box = CatchMessageBox(action);
+        return box && box->Text == QStringLiteral("Text exceeds memo capacity.") && form.RzMemo1->ByteText() == before;
+    };
+
+    WriteAll(path, QByteArray(1000, 'x'));
+    QVERIFY(!refused([&] { form.RzButton1->click(); }));
+    QCOMPARE(form.RzMemo1->ByteText().size(), 1000u);
+    WriteAll(path, QByteArray(1001, 'y'));
+    QVERIFY(refused([&] { form.RzButton1->click(); }));
+    // Within the limit as a file, beyond it once its LF breaks are CR LF.
+    WriteAll(path, QByteArray(600, '\n'));
+    QVERIFY(refused([&] { form.RzButton1->click(); }));
+
+    // 750 bytes encrypt to 1000 characters, 751 to 1004.
+    form.RzMemo1->SetByteText(std::string(750, 'p'));
+    QVERIFY(!refused([&] { form.RzButton3->click(); }));
+    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText(TForm1::PasswordPrompt, std::string(750, 'p')));
+    form.RzMemo1->SetByteText(std::string(751, 'p'));
+    QVERIFY(refused([&] { form.RzButton3->click(); }));
+
+    // Pasted: counted with what stays of the text around it.
+    form.RzMemo1->SetByteText(std::string(990, 'k'));
+    QApplication::clipboard()->setText(QString(11, u'c'));
+    const auto paste = [&] { QTest::keyClick(form.RzMemo1, Qt::Key_V, Qt::ControlModifier); };
+    QVERIFY(refused(paste));
+    QTextCursor one = form.RzMemo1->textCursor();
+    one.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    form.RzMemo1->setTextCursor(one);
+    QVERIFY(!refused(paste));
+    QCOMPARE(form.RzMemo1->ByteText(), std::string(11, 'c') + std::string(989, 'k'));
 }
 
 void MainWindowTest::errorDisplayText_data()

@@ -4,14 +4,19 @@
 #include "TextBytes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +47,58 @@ std::optional<std::string> ErrorOf(const std::function<void()>& action)
         return error.Message();
     }
     return std::nullopt;
+}
+
+// Every entry below a folder with what it holds, so a failed save can be
+// shown to have changed nothing and left nothing behind.
+QMap<QString, QByteArray> Snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries[info.filePath()] = info.isDir() ? QByteArray("<folder>")
+            : info.isFile()                     ? ReadAll(info.filePath())
+                                                : QByteArray("<other>");
+    }
+    return entries;
+}
+
+constexpr char NotARegularFile[] = "Not a regular file";
+
+// Runs action in a child process without root's right to read every file,
+// and returns its error message ("" when it succeeded), or nothing when the
+// child cannot drop that right or cannot reach the folder at all.
+std::optional<std::string> ErrorWithoutPrivileges(const QString& folder, const std::function<void()>& action)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        constexpr uid_t Nobody = 65534;
+        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(2);
+        if (::access(QFile::encodeName(folder).constData(), X_OK) != 0)
+            ::_exit(2);
+        const std::string message = ErrorOf(action).value_or("");
+        const bool written
+            = ::write(channel[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return message;
 }
 
 // A small tmpfs mounted on a folder for the length of a test; only root may.
@@ -78,8 +135,11 @@ private slots:
     void editorTextCrossing();
     void loadStopsNowhereButNormalises();
     void saveWritesBytesUnchanged();
+    void initTestCase();
     void loadErrors_data();
     void loadErrors();
+    void unreadableFile();
+    void fileChangingWhileRead();
     void oversizedFileIsRefusedUnread();
     void saveErrorsKeepTheOldFile_data();
     void saveErrorsKeepTheOldFile();
@@ -148,23 +208,102 @@ void TextFilesTest::saveWritesBytesUnchanged()
         QStringList { QStringLiteral("noext") });
 }
 
+void TextFilesTest::initTestCase()
+{
+    QVERIFY(::mkfifo(QFile::encodeName(FDir.filePath(QStringLiteral("fifo"))).constData(), 0600) == 0);
+    WriteAll(FDir.filePath(QStringLiteral("file.txt")), "a file");
+}
+
 void TextFilesTest::loadErrors_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("error");
-    QTest::newRow("missing file") << QStringLiteral("missing.txt") << ENOENT;
-    QTest::newRow("missing folder") << QStringLiteral("no-folder/a.txt") << ENOENT;
-    QTest::newRow("a folder") << QStringLiteral(".") << EISDIR;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << QStringLiteral("missing.txt") << SystemText(ENOENT);
+    QTest::newRow("missing folder") << QStringLiteral("no-folder/a.txt") << SystemText(ENOENT);
+    QTest::newRow("folder is a file") << QStringLiteral("file.txt/a.txt") << SystemText(ENOTDIR);
+    QTest::newRow("a folder") << QStringLiteral(".") << SystemText(EISDIR);
+    // Opening a FIFO to read waits for a writer, and a device may never end.
+    QTest::newRow("FIFO without a writer") << QStringLiteral("fifo") << QString::fromLatin1(NotARegularFile);
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero") << QString::fromLatin1(NotARegularFile);
 }
 
 void TextFilesTest::loadErrors()
 {
     QFETCH(QString, name);
-    QFETCH(int, error);
-    const QString path = FDir.filePath(name);
+    QFETCH(QString, reason);
+    const QString path = QDir(FDir.path()).filePath(name);
     const QString expected
-        = QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), SystemText(error));
+        = QStringLiteral("Cannot open file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), reason);
     QCOMPARE(ErrorOf([&] { LoadTextFile(path, 1 << 20); }), std::optional(expected.toStdString()));
+}
+
+void TextFilesTest::unreadableFile()
+{
+    // Root reads a file whatever its mode, so the load runs in a child that
+    // has given up root.
+    QTemporaryDir dir;
+    QVERIFY(QFile(dir.path())
+                .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                    | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    const QString path = dir.filePath(QStringLiteral("secret.txt"));
+    WriteAll(path, "not for you");
+    QVERIFY(QFile(path).setPermissions(QFileDevice::WriteOwner));
+
+    const auto message = ErrorWithoutPrivileges(dir.path(), [&] { LoadTextFile(path, 1 << 20); });
+    if (!message)
+        QSKIP("no user without the right to read every file can reach the temporary folder");
+    QCOMPARE(*message, QStringLiteral("Cannot open file \"%1\". %2").arg(path, SystemText(EACCES)).toStdString());
+}
+
+// Another program changing the file while it is read: the load ends with
+// bytes the file held, or with the capacity error, never a hang or a crash.
+void TextFilesTest::fileChangingWhileRead()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("changing.txt"));
+    std::string pattern(8 << 20, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+
+    // Shrinking: each load gives the start of the file.
+    WriteAll(path, QByteArray::fromStdString(pattern));
+    {
+        std::atomic<bool> done = false;
+        std::thread shrinker([&] {
+            for (std::int64_t size = static_cast<std::int64_t>(pattern.size()); size >= 0 && !done; size -= 64 << 10)
+                QFile(path).resize(size);
+        });
+        for (int load = 0; load < 20; ++load) {
+            const std::string text = LoadTextFile(path, 1 << 30);
+            QVERIFY(std::string_view(pattern).starts_with(text));
+        }
+        done = true;
+        shrinker.join();
+    }
+
+    // Growing past the capacity: loads give the start of what is written,
+    // until the file is too large.
+    WriteAll(path, QByteArray());
+    constexpr std::int64_t Capacity = 2 << 20;
+    std::atomic<bool> done = false;
+    std::thread grower([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::Append))
+            return;
+        for (std::size_t at = 0; !done; at = (at + 4096) % pattern.size())
+            file.write(pattern.data() + at, 4096), file.flush();
+    });
+    std::optional<std::string> error;
+    for (int load = 0; load < 100000 && !error; ++load) {
+        error = ErrorOf([&] {
+            const std::string text = LoadTextFile(path, Capacity);
+            QVERIFY(static_cast<std::int64_t>(text.size()) <= Capacity);
+            QVERIFY(std::string_view(pattern).starts_with(text));
+        });
+    }
+    done = true;
+    grower.join();
+    QCOMPARE(error, std::optional<std::string>(MsgTextExceedsMemoCapacity));
 }
 
 void TextFilesTest::oversizedFileIsRefusedUnread()
@@ -182,20 +321,26 @@ void TextFilesTest::oversizedFileIsRefusedUnread()
 void TextFilesTest::saveErrorsKeepTheOldFile_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("error");
-    QTest::newRow("missing folder") << QStringLiteral("no-folder/a.txt") << ENOENT;
-    QTest::newRow("a folder") << QStringLiteral("folder") << EISDIR;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << QStringLiteral("no-folder/a.txt") << SystemText(ENOENT);
+    QTest::newRow("folder is a file") << QStringLiteral("file.txt/a.txt") << SystemText(ENOTDIR);
+    QTest::newRow("a folder") << QStringLiteral("folder") << SystemText(EISDIR);
+    // Replacing it would turn a FIFO into a file; opening it to write waits for a reader.
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << QString::fromLatin1(NotARegularFile);
 }
 
 void TextFilesTest::saveErrorsKeepTheOldFile()
 {
     QFETCH(QString, name);
-    QFETCH(int, error);
+    QFETCH(QString, reason);
     QDir(FDir.path()).mkpath(QStringLiteral("folder"));
+    WriteAll(FDir.filePath(QStringLiteral("folder/inside.txt")), "inside");
+    const auto before = Snapshot(FDir.path());
     const QString path = FDir.filePath(name);
     const QString expected
-        = QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), SystemText(error));
+        = QStringLiteral("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), reason);
     QCOMPARE(ErrorOf([&] { SaveTextFile(path, "text"); }), std::optional(expected.toStdString()));
+    QCOMPARE(Snapshot(FDir.path()), before);
 }
 
 void TextFilesTest::readOnlyFolder()
@@ -236,9 +381,12 @@ void TextFilesTest::fullDiskKeepsTheOldFileWhole()
     WriteAll(path, "old contents");
 
     const std::string large(256 * 1024, 'x');
-    QCOMPARE(ErrorOf([&] { SaveTextFile(path, large); }), std::optional<std::string>(MsgStreamWriteError));
-    QCOMPARE(ReadAll(path), QByteArray("old contents"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("kept.txt") });
+    for (const QString& target : { path, dir.filePath(QStringLiteral("new.txt")) }) {
+        QCOMPARE(ErrorOf([&] { SaveTextFile(target, large); }), std::optional<std::string>(MsgStreamWriteError));
+        QCOMPARE(ReadAll(path), QByteArray("old contents"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("kept.txt") });
+    }
 }
 
 void TextFilesTest::systemTextIsTrimmed()

@@ -1,0 +1,71 @@
+// DecryptWithPassword takes any text under any password and gives no more
+// than three bytes for every four characters it decodes; marrowleaf-cli's
+// streams give exactly what the one-call commands give, however the input is
+// cut into pieces, and the encrypted text decrypts back.
+#include "PasswordCommands.h"
+#include "PasswordStream.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Cuts text into pieces of the given sizes, used over and over until the
+// text is spent; empty pieces stay in, as a reader may hand over nothing.
+std::vector<std::string_view> InPieces(std::string_view text, const std::vector<std::size_t>& sizes)
+{
+    std::vector<std::string_view> pieces;
+    const bool progress = std::any_of(sizes.begin(), sizes.end(), [](std::size_t size) { return size > 0; });
+    while (progress && !text.empty()) {
+        for (const std::size_t size : sizes) {
+            const std::size_t taken = std::min(size, text.size());
+            pieces.push_back(text.substr(0, taken));
+            text.remove_prefix(taken);
+        }
+    }
+    if (!text.empty())
+        pieces.push_back(text);
+    return pieces;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const std::string password = input.ConsumeRandomLengthString(64);
+    std::vector<std::size_t> sizes(input.ConsumeIntegralInRange<std::size_t>(0, 8));
+    for (auto& piece : sizes)
+        piece = input.ConsumeIntegralInRange<std::size_t>(0, 300);
+    const std::string text = input.ConsumeRemainingBytesAsString();
+    const auto pieces = InPieces(text, sizes);
+
+    const std::string plain = DecryptWithPassword(password, text);
+    const auto decoded = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !IsAsciiWhiteSpace(c); }));
+    if (plain.size() > decoded / 4 * 3)
+        std::abort();
+
+    TPasswordDecryptStream decryptor(password);
+    std::string streamedPlain;
+    for (const auto piece : pieces)
+        decryptor.Write(piece, streamedPlain);
+    if (streamedPlain != plain)
+        std::abort();
+
+    // The same bytes as a plain text to encrypt.
+    const std::string encrypted = EncryptWithPassword(password, text);
+    TPasswordEncryptStream encryptor(password);
+    std::string streamedText;
+    for (const auto piece : pieces)
+        encryptor.Write(piece, streamedText);
+    encryptor.Finish(streamedText);
+    if (streamedText != encrypted || DecryptWithPassword(password, encrypted) != text)
+        std::abort();
+    return 0;
+}

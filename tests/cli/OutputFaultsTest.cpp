@@ -1,0 +1,141 @@
+// marrowleaf-cli -o when the output cannot be written: one line on standard
+// error, exit status 1, the old file byte for byte as it was, and no other
+// file left behind.
+#include "CliTestSupport.h"
+#include "PasswordCommands.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small tmpfs on a folder for as long as the object lives; only root may mount.
+class ScratchMount {
+public:
+    ScratchMount(std::string folder, const char* options)
+        : FFolder(std::move(folder))
+        , FOptions(options)
+    {
+        fs::create_directory(FFolder);
+        FMounted = ::geteuid() == 0 && ::mount("marrowleaf-test", FFolder.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~ScratchMount()
+    {
+        if (FMounted)
+            ::umount(FFolder.c_str());
+    }
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+
+    bool IsMounted() const noexcept { return FMounted; }
+    bool MakeReadOnly() const
+    {
+        return ::mount("marrowleaf-test", FFolder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, FOptions) == 0;
+    }
+
+private:
+    std::string FFolder;
+    const char* FOptions;
+    bool FMounted;
+};
+
+class CliOutputFaults : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        WriteFile("plain", "some text\n");
+        WriteFile("pw", "pw\n");
+    }
+
+    // Every entry below the test's folder with its bytes ("/" for a folder).
+    std::map<std::string, std::string> Snapshot() const
+    {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(Path(""))) {
+            const std::string name = fs::relative(entry.path(), Path("")).string();
+            entries[name] = entry.is_directory() ? "/" : ReadFile(name);
+        }
+        return entries;
+    }
+
+    // Runs the script, which must fail with the message and change nothing.
+    void ExpectFailureChangingNothing(const std::string& script, const std::string& message)
+    {
+        const auto before = Snapshot();
+        const auto run = Shell(script);
+        EXPECT_EQ(run.Status, 1) << script;
+        EXPECT_EQ(run.Err, "marrowleaf-cli: " + message + "\n") << script;
+        EXPECT_EQ(run.Out, "") << script;
+        EXPECT_EQ(Snapshot(), before) << script;
+    }
+};
+
+TEST_F(CliOutputFaults, TargetThatCannotBeAFile)
+{
+    fs::create_directory(Path("folder"));
+    WriteFile("folder/inside", "inside\n");
+    ExpectFailureChangingNothing(
+        "$CLI encrypt --password-file pw plain -o folder", "cannot write 'folder': Is a directory");
+    ExpectFailureChangingNothing("$CLI encrypt --password-file pw plain -o plain/out",
+        "cannot create a file beside 'plain/out': Not a directory");
+}
+
+TEST_F(CliOutputFaults, ReadOnlyFolder)
+{
+    ScratchMount mount(Path("ro"), "size=64k");
+    std::string reason = "Permission denied";
+    WriteFile("ro/out", "old contents\n");
+    if (mount.IsMounted()) {
+        // Root writes into any folder whatever its mode; a read-only mount stops it too.
+        ASSERT_TRUE(mount.MakeReadOnly());
+        reason = "Read-only file system";
+    } else {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "running as root where tmpfs cannot be mounted: a read-only folder cannot be made";
+        fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    for (const std::string target : { "ro/out", "ro/new" })
+        ExpectFailureChangingNothing("$CLI encrypt --password-file pw plain -o " + target,
+            "cannot create a file beside '" + target + "': " + reason);
+    if (!mount.IsMounted())
+        fs::permissions(Path("ro"), fs::perms::owner_all);
+}
+
+TEST_F(CliOutputFaults, FullDisk)
+{
+    ScratchMount mount(Path("full"), "size=64k");
+    if (!mount.IsMounted())
+        GTEST_SKIP() << "a full disk needs a small tmpfs, which only root can mount";
+    WriteFile("full/out", "old contents\n");
+    WriteFile("large", std::string(256 << 10, 'x'));
+    for (const std::string target : { "full/out", "full/new" })
+        ExpectFailureChangingNothing("$CLI encrypt --password-file pw large -o " + target,
+            "cannot write '" + target + "': No space left on device");
+}
+
+// Another program removes the output, or its folder, while the program runs.
+TEST_F(CliOutputFaults, TargetRemovedWhileWriting)
+{
+    const std::string slowInput = "(sleep 1; cat plain) | $CLI encrypt --password-file pw -o ";
+    WriteFile("out", "old contents\n");
+    auto run = Shell(slowInput + "out & sleep 0.5; rm out; wait $!");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile("out"), EncryptWithPassword("pw", "some text\n") + "\n");
+
+    fs::create_directory(Path("gone"));
+    WriteFile("gone/out", "old contents\n");
+    run = Shell(slowInput + "gone/out & sleep 0.5; rm -r gone; wait $!");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Err.starts_with("marrowleaf-cli: cannot ")) << run.Err;
+    EXPECT_TRUE(run.Err.ends_with("'gone/out': No such file or directory\n")) << run.Err;
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "out", "plain", "pw" }));
+}
+
+} // namespace
