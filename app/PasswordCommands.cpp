@@ -22,8 +22,8 @@ std::string DecryptWithPassword(std::string_view password, std::string_view text
     const auto cipher = std::make_unique<TMLC_rijndael>(nullptr);
     cipher->SetKeyFromPassword(password, TMLC_sha1::Class);
     std::string result = std::any_of(text.begin(), text.end(), IsAsciiWhiteSpace)
-                             ? cipher->DecryptText(WithoutAsciiWhiteSpace(text))
-                             : cipher->DecryptText(text);
+        ? cipher->DecryptText(WithoutAsciiWhiteSpace(text))
+        : cipher->DecryptText(text);
     cipher->Wipe();
     return result;
 }

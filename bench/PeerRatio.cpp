@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -30,14 +30,17 @@ void KeepFastest(Timings& timings, const std::string& name, double seconds)
 
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
-    explicit CollectingReporter(Timings& timings) : FTimings(timings) {}
+    explicit CollectingReporter(Timings& timings)
+        : FTimings(timings)
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
                 KeepFastest(FTimings, run.benchmark_name(),
-                            run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -62,8 +65,9 @@ Timings RunMaskedChild(const std::string& self, const std::string& mask)
     Timings timings;
     setenv("OPENSSL_ia32cap", mask.c_str(), 1);
     setenv(ChildMarker, "1", 1);
-    const std::string command = "'" + self + "' --benchmark_filter=/OpenSSL/ --benchmark_format=csv --benchmark_repetitions=" +
-                                std::to_string(Repetitions) + " 2>/dev/null";
+    const std::string command = "'" + self
+        + "' --benchmark_filter=/OpenSSL/ --benchmark_format=csv --benchmark_repetitions=" + std::to_string(Repetitions)
+        + " 2>/dev/null";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     unsetenv("OPENSSL_ia32cap");
     unsetenv(ChildMarker);
@@ -109,9 +113,8 @@ int RunWithPeerRatios(int argc, char** argv, const std::vector<OpenSslMask>& mas
     // Repeated runs, of which each side's fastest is compared.
     std::vector<char*> arguments(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=" + std::to_string(Repetitions);
-    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(), [](const char* a) {
-        return std::string_view(a).starts_with("--benchmark_repetitions");
-    });
+    const bool repetitionsGiven = std::any_of(arguments.begin(), arguments.end(),
+        [](const char* a) { return std::string_view(a).starts_with("--benchmark_repetitions"); });
     if (!repetitionsGiven)
         arguments.push_back(repetitions.data());
     argc = static_cast<int>(arguments.size());

@@ -73,7 +73,7 @@ void EncodeOpenSsl(benchmark::State& state)
 void DecodeOurs(benchmark::State& state)
 {
     const auto bytes = Message(OneMiB);
-    const std::string text = Base64EncodeText({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    const std::string text = Base64EncodeText({ reinterpret_cast<const char*>(bytes.data()), bytes.size() });
     std::vector<std::uint8_t> out(text.size() / 4 * 3);
     for (auto _ : state) {
         Base64DecodeBlock(text.data(), out.data(), static_cast<std::int32_t>(text.size()));
@@ -85,11 +85,10 @@ void DecodeOurs(benchmark::State& state)
 void DecodeOpenSsl(benchmark::State& state)
 {
     const auto bytes = Message(OneMiB);
-    const std::string text = Base64EncodeText({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    const std::string text = Base64EncodeText({ reinterpret_cast<const char*>(bytes.data()), bytes.size() });
     std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
     for (auto _ : state) {
-        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                        static_cast<int>(text.size()));
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * OneMiB);
@@ -106,5 +105,5 @@ BENCHMARK(DecodeOpenSsl)->Name("Base64Decode/OpenSSL/1MiB");
 
 int main(int argc, char** argv)
 {
-    return RunWithPeerRatios(argc, argv, {{"SIMD and SHA off", "~0x1200020200000000:~0x60020010020"}});
+    return RunWithPeerRatios(argc, argv, { { "SIMD and SHA off", "~0x1200020200000000:~0x60020010020" } });
 }

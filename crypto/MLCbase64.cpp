@@ -12,7 +12,7 @@ constexpr std::uint16_t NoValue = 256;
 
 constexpr std::array<std::uint16_t, 256> MakeCellValues()
 {
-    std::array<std::uint16_t, 256> values{};
+    std::array<std::uint16_t, 256> values {};
     for (auto& value : values)
         value = NoValue;
     for (std::uint16_t i = 0; i < 64; ++i)
@@ -30,9 +30,9 @@ constexpr std::uint32_t NotInAlphabet = 1u << 24;
 
 constexpr std::array<std::uint32_t, 256> MakeShiftedValues(unsigned shift)
 {
-    std::array<std::uint32_t, 256> table{};
+    std::array<std::uint32_t, 256> table {};
     for (std::size_t c = 0; c < 256; ++c)
-        table[c] = CellValues[c] < 64 ? std::uint32_t{CellValues[c]} << shift : NotInAlphabet;
+        table[c] = CellValues[c] < 64 ? std::uint32_t { CellValues[c] } << shift : NotInAlphabet;
     return table;
 }
 
@@ -45,12 +45,12 @@ constexpr auto Shifted3 = MakeShiftedValues(0);
 // stored in memory, so one look-up and one store cover half a group.
 constexpr std::array<std::uint16_t, 4096> MakeCharacterPairs()
 {
-    std::array<std::uint16_t, 4096> pairs{};
+    std::array<std::uint16_t, 4096> pairs {};
     for (std::size_t v = 0; v < 4096; ++v) {
         const auto first = static_cast<std::uint8_t>(Base64Alphabet[v >> 6]);
         const auto second = static_cast<std::uint8_t>(Base64Alphabet[v & 63]);
         pairs[v] = std::endian::native == std::endian::little ? static_cast<std::uint16_t>(first | second << 8)
-                                                               : static_cast<std::uint16_t>(first << 8 | second);
+                                                              : static_cast<std::uint16_t>(first << 8 | second);
     }
     return pairs;
 }
@@ -96,7 +96,7 @@ std::size_t Base64EncodeBytes(const void* input, std::size_t size, void* output)
         StorePair(out + 6, CharacterPairs[second & 0xFFF]);
     }
     for (; groups > 0; --groups, in += 3, out += 4) {
-        const std::uint32_t v = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+        const std::uint32_t v = std::uint32_t { in[0] } << 16 | std::uint32_t { in[1] } << 8 | in[2];
         StorePair(out, CharacterPairs[v >> 12]);
         StorePair(out + 2, CharacterPairs[v & 0xFFF]);
     }
@@ -119,8 +119,8 @@ std::size_t Base64EncodeBytes(const void* input, std::size_t size, void* output)
     return Base64EncodedLength(size);
 }
 
-std::size_t Base64DecodeGroups(const void* input, std::size_t groupCount, void* output,
-                               TBase64DecodeCells& cells) noexcept
+std::size_t Base64DecodeGroups(
+    const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept
 {
     const auto* in = static_cast<const std::uint8_t*>(input);
     auto* out = static_cast<std::uint8_t*>(output);

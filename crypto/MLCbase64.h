@@ -10,11 +10,10 @@
 // characters, leaves a short tail unread, and a character outside the
 // alphabet keeps the value its position had in the group before.
 
-inline constexpr char Base64Alphabet[64] = {
-    'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P',
-    'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', 'a', 'b', 'c', 'd', 'e', 'f',
-    'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v',
-    'w', 'x', 'y', 'z', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '/'};
+inline constexpr char Base64Alphabet[64]
+    = { 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q', 'R', 'S', 'T', 'U', 'V',
+          'W', 'X', 'Y', 'Z', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r',
+          's', 't', 'u', 'v', 'w', 'x', 'y', 'z', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '/' };
 
 inline constexpr char Base64Pad = '=';
 
@@ -31,14 +30,14 @@ std::string Base64DecodeText(std::string_view input);
 // For decoding one text in pieces: the four cells a group's characters set,
 // carried into the next group, including across calls.
 struct TBase64DecodeCells {
-    std::uint8_t Values[4] = {0, 0, 0, 0};
+    std::uint8_t Values[4] = { 0, 0, 0, 0 };
 };
 
 // Decodes groupCount whole groups of four characters; returns the bytes
 // written, at most groupCount × 3. Decoding a text group by group in any
 // number of calls that share one cells object gives the one-call result.
-std::size_t Base64DecodeGroups(const void* input, std::size_t groupCount, void* output,
-                               TBase64DecodeCells& cells) noexcept;
+std::size_t Base64DecodeGroups(
+    const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept;
 
 // Encodes size bytes; when size is a multiple of 3, encoding a text in such
 // pieces gives the one-call result.

@@ -39,7 +39,7 @@ void ShiftInCipherByte(std::uint8_t (&chain)[16], std::uint8_t cipherByte) noexc
         // halves stay in general registers, where a vector merge would put a
         // register transfer between the cipher byte and the next block.
         low = (low >> 8) ^ (high << 56);
-        high = (high >> 8) | (std::uint64_t{cipherByte} << 56);
+        high = (high >> 8) | (std::uint64_t { cipherByte } << 56);
         std::memcpy(chain, &low, 8);
         std::memcpy(chain + 8, &high, 8);
     } else {
@@ -50,7 +50,7 @@ void ShiftInCipherByte(std::uint8_t (&chain)[16], std::uint8_t cipherByte) noexc
 
 } // namespace
 
-constinit const TMLC_blockcipherkind TMLC_blockcipher128::Class{-1, "", -1, 128, &NoSelfTest};
+constinit const TMLC_blockcipherkind TMLC_blockcipher128::Class { -1, "", -1, 128, &NoSelfTest };
 
 TMLC_blockcipher128::~TMLC_blockcipher128()
 {

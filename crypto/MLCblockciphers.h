@@ -37,18 +37,17 @@ public:
 
 protected:
     // Both hold FF bytes while the cipher is unkeyed.
-    std::uint8_t InitialVector[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::uint8_t InitialVector[16]
+        = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
     // The feedback register of CBC, CFB and OFB, the counter block of CTR.
-    std::uint8_t ChainVector[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::uint8_t ChainVector[16]
+        = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
 
 private:
     void RequireKey() const;
     // Adds 1 to ChainVector read as one big-endian 128-bit number.
     void IncrementCounter() noexcept;
-    template <class BlockStep>
-    void WholeBlocksThenTail(const void* in, void* out, std::uint32_t size, BlockStep step);
+    template <class BlockStep> void WholeBlocksThenTail(const void* in, void* out, std::uint32_t size, BlockStep step);
     // The tail rule of CBC, CFB-block and OFB: CV := E(CV), output := input xor CV.
     void XorTailWithNextChain(const std::uint8_t* in, std::uint8_t* out, std::uint32_t count);
 };

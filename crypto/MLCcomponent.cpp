@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-TComponent::TComponent(TComponent* owner) : FOwner(owner)
+TComponent::TComponent(TComponent* owner)
+    : FOwner(owner)
 {
     if (FOwner != nullptr)
         FOwner->FComponents.push_back(this);
@@ -58,7 +59,7 @@ void ReadComponentProperties(TComponent& component, std::string_view text)
     while (!text.empty()) {
         const auto lineEnd = text.find('\n');
         const std::string_view line = text.substr(0, lineEnd);
-        text = lineEnd == std::string_view::npos ? std::string_view{} : text.substr(lineEnd + 1);
+        text = lineEnd == std::string_view::npos ? std::string_view {} : text.substr(lineEnd + 1);
 
         const auto equals = line.find('=');
         if (equals == std::string_view::npos)

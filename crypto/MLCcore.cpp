@@ -18,10 +18,9 @@ bool NoSelfTest()
 // the byte operations; a piece is a whole number of 16-byte blocks, so block
 // modes chain across pieces as over one call. Always calls op at least once,
 // so an empty text still meets the operation's checks.
-template <class Operation>
-void InPieces(std::size_t n, Operation op)
+template <class Operation> void InPieces(std::size_t n, Operation op)
 {
-    constexpr std::size_t piece = std::size_t{1} << 31;
+    constexpr std::size_t piece = std::size_t { 1 } << 31;
     std::size_t offset = 0;
     do {
         const std::size_t count = std::min(piece, n - offset);
@@ -43,16 +42,19 @@ std::uint8_t* Bytes(std::string& text)
 // Read-only identity properties: every write is accepted and ignored.
 TPublishedProperty ConstantProperty(std::string name, std::function<std::string()> read)
 {
-    return {std::move(name), std::move(read), [](std::string_view) {}, std::nullopt};
+    return { std::move(name), std::move(read), [](std::string_view) {}, std::nullopt };
 }
 
 } // namespace
 
 // ---- TMLC_cipher ----------------------------------------------------------
 
-constinit const TMLC_cipherkind TMLC_cipher::Class{-1, "", -1, &NoSelfTest};
+constinit const TMLC_cipherkind TMLC_cipher::Class { -1, "", -1, &NoSelfTest };
 
-TMLC_cipher::TMLC_cipher(TComponent* owner) : TComponent(owner) {}
+TMLC_cipher::TMLC_cipher(TComponent* owner)
+    : TComponent(owner)
+{
+}
 
 TMLC_cipher::~TMLC_cipher()
 {
@@ -75,11 +77,17 @@ void TMLC_cipher::Wipe()
     Initialized = false;
 }
 
-void TMLC_cipher::ResetChain() {}
+void TMLC_cipher::ResetChain()
+{
+}
 
-void TMLC_cipher::EncryptBytes(const void*, void*, std::uint32_t) {}
+void TMLC_cipher::EncryptBytes(const void*, void*, std::uint32_t)
+{
+}
 
-void TMLC_cipher::DecryptBytes(const void*, void*, std::uint32_t) {}
+void TMLC_cipher::DecryptBytes(const void*, void*, std::uint32_t)
+{
+}
 
 std::string TMLC_cipher::EncryptText(std::string_view text)
 {
@@ -133,9 +141,12 @@ std::vector<TPublishedProperty> TMLC_cipher::PublishedProperties()
 
 // ---- TMLC_hash ------------------------------------------------------------
 
-constinit const TMLC_hashkind TMLC_hash::Class{-1, "", -1, &NoSelfTest, &CreateHashInstance<TMLC_hash>};
+constinit const TMLC_hashkind TMLC_hash::Class { -1, "", -1, &NoSelfTest, &CreateHashInstance<TMLC_hash> };
 
-TMLC_hash::TMLC_hash(TComponent* owner) : TComponent(owner) {}
+TMLC_hash::TMLC_hash(TComponent* owner)
+    : TComponent(owner)
+{
+}
 
 TMLC_hash::~TMLC_hash()
 {
@@ -143,13 +154,21 @@ TMLC_hash::~TMLC_hash()
         Wipe();
 }
 
-void TMLC_hash::Start() {}
+void TMLC_hash::Start()
+{
+}
 
-void TMLC_hash::Finish(void*) {}
+void TMLC_hash::Finish(void*)
+{
+}
 
-void TMLC_hash::Wipe() {}
+void TMLC_hash::Wipe()
+{
+}
 
-void TMLC_hash::Feed(const void*, std::uint32_t) {}
+void TMLC_hash::Feed(const void*, std::uint32_t)
+{
+}
 
 void TMLC_hash::FeedText(std::string_view text)
 {
@@ -167,31 +186,56 @@ std::vector<TPublishedProperty> TMLC_hash::PublishedProperties()
 
 // ---- TMLC_blockcipher -----------------------------------------------------
 
-constinit const TMLC_blockcipherkind TMLC_blockcipher::Class{-1, "", -1, -1, &NoSelfTest};
+constinit const TMLC_blockcipherkind TMLC_blockcipher::Class { -1, "", -1, -1, &NoSelfTest };
 
-TMLC_blockcipher::TMLC_blockcipher(TComponent* owner) : TMLC_cipher(owner) {}
+TMLC_blockcipher::TMLC_blockcipher(TComponent* owner)
+    : TMLC_cipher(owner)
+{
+}
 
 void TMLC_blockcipher::EncryptBytes(const void* in, void* out, std::uint32_t size)
 {
     switch (CipherMode) {
-    case cmCBC: EncryptCbc(in, out, size); break;
-    case cmCFB8bit: EncryptCfb8(in, out, size); break;
-    case cmCFBblock: EncryptCfbBlock(in, out, size); break;
-    case cmOFB: EncryptOfb(in, out, size); break;
-    case cmCTR: EncryptCtr(in, out, size); break;
-    default: break; // not a mode: nothing is touched
+    case cmCBC:
+        EncryptCbc(in, out, size);
+        break;
+    case cmCFB8bit:
+        EncryptCfb8(in, out, size);
+        break;
+    case cmCFBblock:
+        EncryptCfbBlock(in, out, size);
+        break;
+    case cmOFB:
+        EncryptOfb(in, out, size);
+        break;
+    case cmCTR:
+        EncryptCtr(in, out, size);
+        break;
+    default:
+        break; // not a mode: nothing is touched
     }
 }
 
 void TMLC_blockcipher::DecryptBytes(const void* in, void* out, std::uint32_t size)
 {
     switch (CipherMode) {
-    case cmCBC: DecryptCbc(in, out, size); break;
-    case cmCFB8bit: DecryptCfb8(in, out, size); break;
-    case cmCFBblock: DecryptCfbBlock(in, out, size); break;
-    case cmOFB: DecryptOfb(in, out, size); break;
-    case cmCTR: DecryptCtr(in, out, size); break;
-    default: break;
+    case cmCBC:
+        DecryptCbc(in, out, size);
+        break;
+    case cmCFB8bit:
+        DecryptCfb8(in, out, size);
+        break;
+    case cmCFBblock:
+        DecryptCfbBlock(in, out, size);
+        break;
+    case cmOFB:
+        DecryptOfb(in, out, size);
+        break;
+    case cmCTR:
+        DecryptCtr(in, out, size);
+        break;
+    default:
+        break;
     }
 }
 
@@ -213,25 +257,55 @@ std::string TMLC_blockcipher::DecryptText(std::string_view text)
     return result;
 }
 
-void TMLC_blockcipher::SetKeySchedule(const void*, std::uint32_t) {}
-void TMLC_blockcipher::SetInitialVector(const void*) {}
-void TMLC_blockcipher::GetChainVector(void*) {}
-void TMLC_blockcipher::EncryptBlock(const void*, void*) {}
-void TMLC_blockcipher::DecryptBlock(const void*, void*) {}
-void TMLC_blockcipher::EncryptCbc(const void*, void*, std::uint32_t) {}
-void TMLC_blockcipher::DecryptCbc(const void*, void*, std::uint32_t) {}
-void TMLC_blockcipher::EncryptCfb8(const void*, void*, std::uint32_t) {}
-void TMLC_blockcipher::DecryptCfb8(const void*, void*, std::uint32_t) {}
-void TMLC_blockcipher::EncryptCfbBlock(const void*, void*, std::uint32_t) {}
-void TMLC_blockcipher::DecryptCfbBlock(const void*, void*, std::uint32_t) {}
-void TMLC_blockcipher::EncryptOfb(const void*, void*, std::uint32_t) {}
-void TMLC_blockcipher::DecryptOfb(const void*, void*, std::uint32_t) {}
-void TMLC_blockcipher::EncryptCtr(const void*, void*, std::uint32_t) {}
-void TMLC_blockcipher::DecryptCtr(const void*, void*, std::uint32_t) {}
+void TMLC_blockcipher::SetKeySchedule(const void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::SetInitialVector(const void*)
+{
+}
+void TMLC_blockcipher::GetChainVector(void*)
+{
+}
+void TMLC_blockcipher::EncryptBlock(const void*, void*)
+{
+}
+void TMLC_blockcipher::DecryptBlock(const void*, void*)
+{
+}
+void TMLC_blockcipher::EncryptCbc(const void*, void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::DecryptCbc(const void*, void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::EncryptCfb8(const void*, void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::DecryptCfb8(const void*, void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::EncryptCfbBlock(const void*, void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::DecryptCfbBlock(const void*, void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::EncryptOfb(const void*, void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::DecryptOfb(const void*, void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::EncryptCtr(const void*, void*, std::uint32_t)
+{
+}
+void TMLC_blockcipher::DecryptCtr(const void*, void*, std::uint32_t)
+{
+}
 
 namespace {
 
-constexpr std::string_view CipherModeNames[] = {"cmCBC", "cmCFB8bit", "cmCFBblock", "cmOFB", "cmCTR"};
+constexpr std::string_view CipherModeNames[] = { "cmCBC", "cmCFB8bit", "cmCFBblock", "cmOFB", "cmCTR" };
 
 std::string CipherModeText(TMLC_ciphermode mode)
 {
@@ -250,7 +324,7 @@ void ReadCipherMode(std::string_view text, TMLC_ciphermode& mode)
         }
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error == std::errc{} && end == text.data() + text.size() && value <= 255)
+    if (error == std::errc {} && end == text.data() + text.size() && value <= 255)
         mode = static_cast<TMLC_ciphermode>(value);
 }
 
@@ -260,9 +334,8 @@ std::vector<TPublishedProperty> TMLC_blockcipher::PublishedProperties()
 {
     auto properties = TMLC_cipher::PublishedProperties();
     properties.push_back(ConstantProperty("BlockSize", [this] { return IntegerPropertyText(BlockSize()); }));
-    properties.push_back({"CipherMode", [this] { return CipherModeText(CipherMode); },
-                          [this](std::string_view text) { ReadCipherMode(text, CipherMode); },
-                          CipherModeText(cmCBC)});
+    properties.push_back({ "CipherMode", [this] { return CipherModeText(CipherMode); },
+        [this](std::string_view text) { ReadCipherMode(text, CipherMode); }, CipherModeText(cmCBC) });
     return properties;
 }
 

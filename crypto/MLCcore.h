@@ -41,9 +41,12 @@ class TMLC_hash;
 
 class TMLC_cipherkind {
 public:
-    constexpr TMLC_cipherkind(std::int32_t id, std::string_view algorithm, std::int32_t maxKeySize,
-                              bool (*selfTest)()) noexcept
-        : FId(id), FAlgorithm(algorithm), FMaxKeySize(maxKeySize), FSelfTest(selfTest)
+    constexpr TMLC_cipherkind(
+        std::int32_t id, std::string_view algorithm, std::int32_t maxKeySize, bool (*selfTest)()) noexcept
+        : FId(id)
+        , FAlgorithm(algorithm)
+        , FMaxKeySize(maxKeySize)
+        , FSelfTest(selfTest)
     {
     }
 
@@ -62,8 +65,9 @@ private:
 class TMLC_blockcipherkind : public TMLC_cipherkind {
 public:
     constexpr TMLC_blockcipherkind(std::int32_t id, std::string_view algorithm, std::int32_t maxKeySize,
-                                   std::int32_t blockSize, bool (*selfTest)()) noexcept
-        : TMLC_cipherkind(id, algorithm, maxKeySize, selfTest), FBlockSize(blockSize)
+        std::int32_t blockSize, bool (*selfTest)()) noexcept
+        : TMLC_cipherkind(id, algorithm, maxKeySize, selfTest)
+        , FBlockSize(blockSize)
     {
     }
 
@@ -77,9 +81,13 @@ private:
 // create an instance of it.
 class TMLC_hashkind {
 public:
-    constexpr TMLC_hashkind(std::int32_t id, std::string_view algorithm, std::int32_t hashSize,
-                            bool (*selfTest)(), TMLC_hash* (*create)(TComponent* owner)) noexcept
-        : FId(id), FAlgorithm(algorithm), FHashSize(hashSize), FSelfTest(selfTest), FCreate(create)
+    constexpr TMLC_hashkind(std::int32_t id, std::string_view algorithm, std::int32_t hashSize, bool (*selfTest)(),
+        TMLC_hash* (*create)(TComponent* owner)) noexcept
+        : FId(id)
+        , FAlgorithm(algorithm)
+        , FHashSize(hashSize)
+        , FSelfTest(selfTest)
+        , FCreate(create)
     {
     }
 
@@ -98,8 +106,7 @@ private:
     TMLC_hash* (*FCreate)(TComponent* owner);
 };
 
-template <class THash>
-TMLC_hash* CreateHashInstance(TComponent* owner)
+template <class THash> TMLC_hash* CreateHashInstance(TComponent* owner)
 {
     return new THash(owner);
 }
@@ -140,11 +147,11 @@ public:
 
     // Published identity: reads ask the object's class, writes are ignored.
     std::int32_t Id() const noexcept { return ClassId(); }
-    void SetId(std::int32_t) noexcept {}
+    void SetId(std::int32_t) noexcept { }
     std::string Algorithm() const { return ClassAlgorithm(); }
-    void SetAlgorithm(std::string_view) noexcept {}
+    void SetAlgorithm(std::string_view) noexcept { }
     std::int32_t MaxKeySize() const noexcept { return ClassMaxKeySize(); }
-    void SetMaxKeySize(std::int32_t) noexcept {}
+    void SetMaxKeySize(std::int32_t) noexcept { }
 
     std::vector<TPublishedProperty> PublishedProperties() override;
 
@@ -177,11 +184,11 @@ public:
     bool IsInitialized() const noexcept { return Initialized; }
 
     std::int32_t Id() const noexcept { return ClassId(); }
-    void SetId(std::int32_t) noexcept {}
+    void SetId(std::int32_t) noexcept { }
     std::string Algorithm() const { return ClassAlgorithm(); }
-    void SetAlgorithm(std::string_view) noexcept {}
+    void SetAlgorithm(std::string_view) noexcept { }
     std::int32_t HashSize() const noexcept { return ClassHashSize(); }
-    void SetHashSize(std::int32_t) noexcept {}
+    void SetHashSize(std::int32_t) noexcept { }
 
     std::vector<TPublishedProperty> PublishedProperties() override;
 
@@ -231,7 +238,7 @@ public:
     TMLC_ciphermode CipherMode = cmCBC;
 
     std::int32_t BlockSize() const noexcept { return ClassBlockSize(); }
-    void SetBlockSize(std::int32_t) noexcept {}
+    void SetBlockSize(std::int32_t) noexcept { }
 
     std::vector<TPublishedProperty> PublishedProperties() override;
 };

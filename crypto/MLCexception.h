@@ -8,7 +8,10 @@
 // message text and nothing else.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    explicit Exception(std::string message)
+        : FMessage(std::move(message))
+    {
+    }
 
     const std::string& Message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FMessage.c_str(); }

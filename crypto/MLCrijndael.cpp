@@ -33,15 +33,15 @@ constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b)
 // then a^-1 = 03^(255 - k). 0 maps to 0.
 constexpr std::array<std::uint8_t, 256> MakeInverses()
 {
-    std::array<std::uint8_t, 256> power{};
-    std::array<std::uint8_t, 256> logarithm{};
+    std::array<std::uint8_t, 256> power {};
+    std::array<std::uint8_t, 256> logarithm {};
     std::uint8_t p = 1;
     for (int k = 0; k < 255; ++k) {
         power[k] = p;
         logarithm[p] = static_cast<std::uint8_t>(k);
         p = static_cast<std::uint8_t>(p ^ Xtime(p)); // p × 03
     }
-    std::array<std::uint8_t, 256> inverse{};
+    std::array<std::uint8_t, 256> inverse {};
     for (int a = 1; a < 256; ++a)
         inverse[a] = power[(255 - logarithm[a]) % 255];
     return inverse;
@@ -50,7 +50,7 @@ constexpr std::array<std::uint8_t, 256> MakeInverses()
 constexpr std::array<std::uint8_t, 256> MakeSBox()
 {
     const auto inverses = MakeInverses();
-    std::array<std::uint8_t, 256> box{};
+    std::array<std::uint8_t, 256> box {};
     for (int x = 0; x < 256; ++x) {
         const std::uint8_t b = inverses[x];
         const auto rotl8 = [](std::uint8_t v, int n) { return static_cast<std::uint8_t>(v << n | v >> (8 - n)); };
@@ -61,7 +61,7 @@ constexpr std::array<std::uint8_t, 256> MakeSBox()
 
 constexpr std::array<std::uint8_t, 256> MakeInvSBox(const std::array<std::uint8_t, 256>& box)
 {
-    std::array<std::uint8_t, 256> inverse{};
+    std::array<std::uint8_t, 256> inverse {};
     for (int x = 0; x < 256; ++x)
         inverse[box[x]] = static_cast<std::uint8_t>(x);
     return inverse;
@@ -69,26 +69,26 @@ constexpr std::array<std::uint8_t, 256> MakeInvSBox(const std::array<std::uint8_
 
 constexpr std::uint32_t Word(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
 {
-    return std::uint32_t{b0} | std::uint32_t{b1} << 8 | std::uint32_t{b2} << 16 | std::uint32_t{b3} << 24;
+    return std::uint32_t { b0 } | std::uint32_t { b1 } << 8 | std::uint32_t { b2 } << 16 | std::uint32_t { b3 } << 24;
 }
 
 using WordTable = std::array<std::uint32_t, 256>;
 
 // Column multipliers (byte 0 first) applied to f(x); the following tables of
 // a family are the same words rotated by one byte each.
-constexpr WordTable MakeTable(const std::array<std::uint8_t, 256>& f, std::uint8_t m0, std::uint8_t m1,
-                              std::uint8_t m2, std::uint8_t m3, int rotation)
+constexpr WordTable MakeTable(const std::array<std::uint8_t, 256>& f, std::uint8_t m0, std::uint8_t m1, std::uint8_t m2,
+    std::uint8_t m3, int rotation)
 {
-    WordTable table{};
+    WordTable table {};
     for (int x = 0; x < 256; ++x)
-        table[x] = std::rotl(Word(Multiply(m0, f[x]), Multiply(m1, f[x]), Multiply(m2, f[x]), Multiply(m3, f[x])),
-                             8 * rotation);
+        table[x] = std::rotl(
+            Word(Multiply(m0, f[x]), Multiply(m1, f[x]), Multiply(m2, f[x]), Multiply(m3, f[x])), 8 * rotation);
     return table;
 }
 
 constexpr std::array<std::uint8_t, 256> MakeIdentity()
 {
-    std::array<std::uint8_t, 256> identity{};
+    std::array<std::uint8_t, 256> identity {};
     for (int x = 0; x < 256; ++x)
         identity[x] = static_cast<std::uint8_t>(x);
     return identity;
@@ -96,7 +96,7 @@ constexpr std::array<std::uint8_t, 256> MakeIdentity()
 
 constexpr std::array<std::uint32_t, 30> MakeRoundConstants()
 {
-    std::array<std::uint32_t, 30> constants{};
+    std::array<std::uint32_t, 30> constants {};
     std::uint8_t power = 1;
     for (auto& constant : constants) {
         constant = power;
@@ -156,8 +156,8 @@ void InvMixColumns(std::uint32_t* words, std::uint8_t count)
 {
     for (std::uint8_t i = 0; i < count; ++i) {
         const std::uint32_t v = words[i];
-        words[i] = InvMixTable0[Byte(v, 0)] ^ InvMixTable1[Byte(v, 1)] ^ InvMixTable2[Byte(v, 2)] ^
-                   InvMixTable3[Byte(v, 3)];
+        words[i]
+            = InvMixTable0[Byte(v, 0)] ^ InvMixTable1[Byte(v, 1)] ^ InvMixTable2[Byte(v, 2)] ^ InvMixTable3[Byte(v, 3)];
     }
 }
 
@@ -167,40 +167,39 @@ void InvMixColumns(std::uint32_t* words, std::uint8_t count)
 // one round to the next is an exclusive-or shorter: that chain bounds CFB-8.
 std::uint32_t ForwardColumn(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t key)
 {
-    return (ForwardTable0[Byte(a, 0)] ^ ForwardTable3[Byte(d, 3)] ^ key) ^
-           (ForwardTable1[Byte(b, 1)] ^ ForwardTable2[Byte(c, 2)]);
+    return (ForwardTable0[Byte(a, 0)] ^ ForwardTable3[Byte(d, 3)] ^ key)
+        ^ (ForwardTable1[Byte(b, 1)] ^ ForwardTable2[Byte(c, 2)]);
 }
 
 // The last round has no MixColumns: S[x] is byte 1 of ForwardTable0[x].
 std::uint32_t ForwardLastColumn(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t key)
 {
-    const auto s = [](std::uint32_t t, int k) {
-        return std::uint32_t{Byte(ForwardTable0[Byte(t, k)], 1)} << (8 * k);
-    };
+    const auto s
+        = [](std::uint32_t t, int k) { return std::uint32_t { Byte(ForwardTable0[Byte(t, k)], 1) } << (8 * k); };
     return (s(a, 0) ^ s(d, 3) ^ key) ^ (s(b, 1) ^ s(c, 2));
 }
 
 std::uint32_t InverseColumn(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t key)
 {
-    return (InverseTable0[Byte(a, 0)] ^ InverseTable3[Byte(d, 3)] ^ key) ^
-           (InverseTable1[Byte(b, 1)] ^ InverseTable2[Byte(c, 2)]);
+    return (InverseTable0[Byte(a, 0)] ^ InverseTable3[Byte(d, 3)] ^ key)
+        ^ (InverseTable1[Byte(b, 1)] ^ InverseTable2[Byte(c, 2)]);
 }
 
 std::uint32_t InverseLastColumn(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t key)
 {
-    const auto si = [](std::uint32_t t, int k) { return std::uint32_t{InvSBox[Byte(t, k)]} << (8 * k); };
+    const auto si = [](std::uint32_t t, int k) { return std::uint32_t { InvSBox[Byte(t, k)] } << (8 * k); };
     return (si(a, 0) ^ si(d, 3) ^ key) ^ (si(b, 1) ^ si(c, 2));
 }
 
 bool RijndaelSelfTest()
 {
     // FIPS-197 appendix C: one plaintext under keys 00 01 02 ... of 16, 24, 32 bytes.
-    static constexpr std::uint8_t Plaintext[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                                                   0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-    static constexpr std::uint8_t Ciphertexts[3][16] = {
-        {0x69, 0xC4, 0xE0, 0xD8, 0x6A, 0x7B, 0x04, 0x30, 0xD8, 0xCD, 0xB7, 0x80, 0x70, 0xB4, 0xC5, 0x5A},
-        {0xDD, 0xA9, 0x7C, 0xA4, 0x86, 0x4C, 0xDF, 0xE0, 0x6E, 0xAF, 0x70, 0xA0, 0xEC, 0x0D, 0x71, 0x91},
-        {0x8E, 0xA2, 0xB7, 0xCA, 0x51, 0x67, 0x45, 0xBF, 0xEA, 0xFC, 0x49, 0x90, 0x4B, 0x49, 0x60, 0x89}};
+    static constexpr std::uint8_t Plaintext[16]
+        = { 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF };
+    static constexpr std::uint8_t Ciphertexts[3][16]
+        = { { 0x69, 0xC4, 0xE0, 0xD8, 0x6A, 0x7B, 0x04, 0x30, 0xD8, 0xCD, 0xB7, 0x80, 0x70, 0xB4, 0xC5, 0x5A },
+              { 0xDD, 0xA9, 0x7C, 0xA4, 0x86, 0x4C, 0xDF, 0xE0, 0x6E, 0xAF, 0x70, 0xA0, 0xEC, 0x0D, 0x71, 0x91 },
+              { 0x8E, 0xA2, 0xB7, 0xCA, 0x51, 0x67, 0x45, 0xBF, 0xEA, 0xFC, 0x49, 0x90, 0x4B, 0x49, 0x60, 0x89 } };
     std::uint8_t key[32];
     for (int i = 0; i < 32; ++i)
         key[i] = static_cast<std::uint8_t>(i);
@@ -221,7 +220,7 @@ bool RijndaelSelfTest()
 
 } // namespace
 
-constinit const TMLC_blockcipherkind TMLC_rijndael::Class{IdRijndael, "Rijndael", 256, 128, &RijndaelSelfTest};
+constinit const TMLC_blockcipherkind TMLC_rijndael::Class { IdRijndael, "Rijndael", 256, 128, &RijndaelSelfTest };
 
 TMLC_rijndael::~TMLC_rijndael()
 {

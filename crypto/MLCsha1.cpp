@@ -11,7 +11,7 @@ namespace {
 
 std::uint32_t LoadBigEndian(const std::uint8_t* p) noexcept
 {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+    return std::uint32_t { p[0] } << 24 | std::uint32_t { p[1] } << 16 | std::uint32_t { p[2] } << 8 | p[3];
 }
 
 void StoreBigEndian(std::uint8_t* p, std::uint32_t v) noexcept
@@ -34,8 +34,7 @@ std::uint32_t ToBigEndian(std::uint32_t v) noexcept
 // step, the step's view of them rotates through the array: word a of step t
 // sits at index (5 - t mod 5) mod 5, and the four others follow it. With the
 // indices known at compile time the array lives in registers.
-template <int t>
-[[gnu::always_inline]] inline void Step(std::uint32_t (&s)[5], const std::uint32_t (&w)[80]) noexcept
+template <int t> [[gnu::always_inline]] inline void Step(std::uint32_t (&s)[5], const std::uint32_t (&w)[80]) noexcept
 {
     constexpr int a = (5 - t % 5) % 5, b = (a + 1) % 5, c = (a + 2) % 5, d = (a + 3) % 5, e = (a + 4) % 5;
     // Ch and Maj are sums of two terms with no bit in common, so each term is
@@ -53,8 +52,7 @@ template <int t>
     s[b] = std::rotl(s[b], 30);
 }
 
-template <int t>
-[[gnu::always_inline]] inline void ScheduleWord(std::uint32_t (&w)[80]) noexcept
+template <int t> [[gnu::always_inline]] inline void ScheduleWord(std::uint32_t (&w)[80]) noexcept
 {
     w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
 }
@@ -69,8 +67,8 @@ template <int... t>
 
 // The 80 steps written out by the compiler, with no loop over them.
 template <int... t>
-[[gnu::always_inline]] inline void AllSteps(std::uint32_t (&s)[5], const std::uint32_t (&w)[80],
-                                            std::integer_sequence<int, t...>) noexcept
+[[gnu::always_inline]] inline void AllSteps(
+    std::uint32_t (&s)[5], const std::uint32_t (&w)[80], std::integer_sequence<int, t...>) noexcept
 {
     (Step<t>(s, w), ...);
 }
@@ -78,10 +76,10 @@ template <int... t>
 bool Sha1SelfTest()
 {
     // FIPS 180-1, appendices A and B.
-    static constexpr std::uint8_t DigestAbc[20] = {0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E,
-                                                   0x25, 0x71, 0x78, 0x50, 0xC2, 0x6C, 0x9C, 0xD0, 0xD8, 0x9D};
-    static constexpr std::uint8_t Digest448[20] = {0x84, 0x98, 0x3E, 0x44, 0x1C, 0x3B, 0xD2, 0x6E, 0xBA, 0xAE,
-                                                   0x4A, 0xA1, 0xF9, 0x51, 0x29, 0xE5, 0xE5, 0x46, 0x70, 0xF1};
+    static constexpr std::uint8_t DigestAbc[20] = { 0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E, 0x25,
+        0x71, 0x78, 0x50, 0xC2, 0x6C, 0x9C, 0xD0, 0xD8, 0x9D };
+    static constexpr std::uint8_t Digest448[20] = { 0x84, 0x98, 0x3E, 0x44, 0x1C, 0x3B, 0xD2, 0x6E, 0xBA, 0xAE, 0x4A,
+        0xA1, 0xF9, 0x51, 0x29, 0xE5, 0xE5, 0x46, 0x70, 0xF1 };
     TMLC_sha1 hash(nullptr);
     std::uint8_t digest[20];
     hash.Start();
@@ -97,8 +95,7 @@ bool Sha1SelfTest()
 
 } // namespace
 
-constinit const TMLC_hashkind TMLC_sha1::Class{IdSha1, "SHA1", 160, &Sha1SelfTest,
-                                               &CreateHashInstance<TMLC_sha1>};
+constinit const TMLC_hashkind TMLC_sha1::Class { IdSha1, "SHA1", 160, &Sha1SelfTest, &CreateHashInstance<TMLC_sha1> };
 
 TMLC_sha1::~TMLC_sha1()
 {
@@ -180,10 +177,10 @@ void TMLC_sha1::CompressBlock(const std::uint8_t* block) noexcept
     std::uint32_t w[80];
     for (int t = 0; t < 16; ++t)
         w[t] = LoadBigEndian(block + 4 * t);
-    ExpandSchedule(w, std::make_integer_sequence<int, 64>{});
+    ExpandSchedule(w, std::make_integer_sequence<int, 64> {});
 
-    std::uint32_t s[5] = {DigestState[0], DigestState[1], DigestState[2], DigestState[3], DigestState[4]};
-    AllSteps(s, w, std::make_integer_sequence<int, 80>{});
+    std::uint32_t s[5] = { DigestState[0], DigestState[1], DigestState[2], DigestState[3], DigestState[4] };
+    AllSteps(s, w, std::make_integer_sequence<int, 80> {});
     for (int i = 0; i < 5; ++i)
         DigestState[i] += s[i];
 

@@ -26,7 +26,7 @@ protected:
     std::uint32_t BitCountLow = 0;
     // Bytes waiting in MessageBlock; the bytes behind them are always zero.
     std::uint32_t BlockFill = 0;
-    std::uint32_t DigestState[5] = {0, 0, 0, 0, 0};
+    std::uint32_t DigestState[5] = { 0, 0, 0, 0, 0 };
     std::uint8_t MessageBlock[64] = {};
 
 private:

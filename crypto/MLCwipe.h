@@ -9,8 +9,7 @@
 void WipeBytes(void* target, std::size_t count, std::uint8_t fill = 0) noexcept;
 
 // Wipes one object in place (an array, a struct of words, a field).
-template <class T>
-void WipeObject(T& object, std::uint8_t fill = 0) noexcept
+template <class T> void WipeObject(T& object, std::uint8_t fill = 0) noexcept
 {
     WipeBytes(&object, sizeof(T), fill);
 }
@@ -19,7 +18,9 @@ void WipeObject(T& object, std::uint8_t fill = 0) noexcept
 class TWipeOnExit {
 public:
     TWipeOnExit(void* target, std::size_t count, std::uint8_t fill = 0) noexcept
-        : FTarget(target), FCount(count), FFill(fill)
+        : FTarget(target)
+        , FCount(count)
+        , FFill(fill)
     {
     }
     ~TWipeOnExit() { WipeBytes(FTarget, FCount, FFill); }

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string expected = Base64DecodeModel(data, size);
-    const std::string text = Base64DecodeText({reinterpret_cast<const char*>(data), size});
+    const std::string text = Base64DecodeText({ reinterpret_cast<const char*>(data), size });
     if (text != expected || text.size() > size / 4 * 3)
         std::abort();
 

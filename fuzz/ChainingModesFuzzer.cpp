@@ -18,16 +18,16 @@ struct ModeOperations {
 };
 
 constexpr ModeOperations Modes[] = {
-    {&TMLC_blockcipher::EncryptCbc, &TMLC_blockcipher::DecryptCbc},
-    {&TMLC_blockcipher::EncryptCfb8, &TMLC_blockcipher::DecryptCfb8},
-    {&TMLC_blockcipher::EncryptCfbBlock, &TMLC_blockcipher::DecryptCfbBlock},
-    {&TMLC_blockcipher::EncryptOfb, &TMLC_blockcipher::DecryptOfb},
-    {&TMLC_blockcipher::EncryptCtr, &TMLC_blockcipher::DecryptCtr},
+    { &TMLC_blockcipher::EncryptCbc, &TMLC_blockcipher::DecryptCbc },
+    { &TMLC_blockcipher::EncryptCfb8, &TMLC_blockcipher::DecryptCfb8 },
+    { &TMLC_blockcipher::EncryptCfbBlock, &TMLC_blockcipher::DecryptCfbBlock },
+    { &TMLC_blockcipher::EncryptOfb, &TMLC_blockcipher::DecryptOfb },
+    { &TMLC_blockcipher::EncryptCtr, &TMLC_blockcipher::DecryptCtr },
 };
 
 // Runs the operation over the data in the given pieces; in place when asked.
 std::vector<std::uint8_t> InPieces(TMLC_rijndael& cipher, Operation operation, const std::vector<std::uint8_t>& in,
-                                   const std::vector<std::size_t>& pieces, bool inPlace)
+    const std::vector<std::size_t>& pieces, bool inPlace)
 {
     std::vector<std::uint8_t> out = inPlace ? in : std::vector<std::uint8_t>(in.size());
     std::size_t offset = 0;
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (mode.Encrypt == &TMLC_blockcipher::EncryptCfb8) {
         cipher.ResetChain();
-        if (InPieces(cipher, mode.Encrypt, plain, {plain.size()}, false) != encrypted)
+        if (InPieces(cipher, mode.Encrypt, plain, { plain.size() }, false) != encrypted)
             std::abort();
     }
     return 0;

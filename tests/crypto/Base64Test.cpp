@@ -30,13 +30,12 @@ struct EncodeCase {
 
 TEST(Base64, EncodesTheStandardForms)
 {
-    const EncodeCase cases[] = {{"", ""},           {"A", "QQ=="},         {"AB", "QUI="},
-                                {"ABC", "QUJD"},    {"ABCD", "QUJDRA=="}, {"ABCDE", "QUJDREU="},
-                                {"ABCDEF", "QUJDREVG"}};
+    const EncodeCase cases[] = { { "", "" }, { "A", "QQ==" }, { "AB", "QUI=" }, { "ABC", "QUJD" },
+        { "ABCD", "QUJDRA==" }, { "ABCDE", "QUJDREU=" }, { "ABCDEF", "QUJDREVG" } };
     for (const auto& c : cases)
         EXPECT_EQ(Base64EncodeText(c.bytes), c.text) << c.bytes;
 
-    char untouched[4] = {'x', 'x', 'x', 'x'};
+    char untouched[4] = { 'x', 'x', 'x', 'x' };
     EXPECT_EQ(Base64EncodeBlock("A", untouched, 0), 0);
     EXPECT_EQ(Base64EncodeBlock("A", untouched, -5), 0);
     EXPECT_EQ(std::string(untouched, 4), "xxxx");
@@ -51,32 +50,32 @@ TEST(Base64, DecodesByTheLenientRules)
 {
     const std::string crlf = "\r\n";
     const DecodeCase cases[] = {
-        {"", ""},
-        {"Q", ""},
-        {"QQ", ""},
-        {"QUI", ""},
-        {"QUJD", "41 42 43"},
-        {"QUJDRA", "41 42 43"},
-        {"QUJD\n", "41 42 43"},
-        {"QUJD" + crlf, "41 42 43"},
-        {"QUJDRA==" + crlf, "41 42 43 44"},
-        {"QUJDRA==" + crlf + crlf, "41 42 43 44 44"},
-        {"QUJDREVG" + crlf + crlf, "41 42 43 44 45 46 44 45 46"},
-        {"QUJDREVG" + crlf + crlf + crlf + crlf, "41 42 43 44 45 46 44 45 46 44 45 46"},
-        {"QUJDREU=" + crlf + crlf, "41 42 43 44 45 44 45"},
-        {"====", "FF"},
-        {"A===", "0F"},
-        {"AA==", "00"},
-        {"AAA=", "00 00"},
-        {"AA=A", "00"},
-        {"A=AA", "0F F0 00"},
-        {"=AAA", "FC 00 00"},
-        {"==AA", "FF F0 00"},
-        {"QQ==QUJD", "41 41 42 43"},
-        {"QUJDREU=QQ==", "41 42 43 44 45 41"},
-        {"QUJD!!!!", "41 42 43 41 42 43"},
-        {"QUJDRA!=", "41 42 43 44 02"},
-        {"QUJD" + crlf + "QUJD", "41 42 43 41 44 14"},
+        { "", "" },
+        { "Q", "" },
+        { "QQ", "" },
+        { "QUI", "" },
+        { "QUJD", "41 42 43" },
+        { "QUJDRA", "41 42 43" },
+        { "QUJD\n", "41 42 43" },
+        { "QUJD" + crlf, "41 42 43" },
+        { "QUJDRA==" + crlf, "41 42 43 44" },
+        { "QUJDRA==" + crlf + crlf, "41 42 43 44 44" },
+        { "QUJDREVG" + crlf + crlf, "41 42 43 44 45 46 44 45 46" },
+        { "QUJDREVG" + crlf + crlf + crlf + crlf, "41 42 43 44 45 46 44 45 46 44 45 46" },
+        { "QUJDREU=" + crlf + crlf, "41 42 43 44 45 44 45" },
+        { "====", "FF" },
+        { "A===", "0F" },
+        { "AA==", "00" },
+        { "AAA=", "00 00" },
+        { "AA=A", "00" },
+        { "A=AA", "0F F0 00" },
+        { "=AAA", "FC 00 00" },
+        { "==AA", "FF F0 00" },
+        { "QQ==QUJD", "41 41 42 43" },
+        { "QUJDREU=QQ==", "41 42 43 44 45 41" },
+        { "QUJD!!!!", "41 42 43 41 42 43" },
+        { "QUJDRA!=", "41 42 43 44 02" },
+        { "QUJD" + crlf + "QUJD", "41 42 43 41 44 14" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Hex(Base64DecodeText(c.text)), c.hex) << '"' << c.text << '"';
@@ -104,8 +103,7 @@ TEST(Base64, EncodingAgreesWithOpenSslAndRoundTrips)
             b = static_cast<char>(random());
         std::string expected(Base64EncodedLength(size) + 1, '\0');
         const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()),
-                                           reinterpret_cast<const unsigned char*>(bytes.data()),
-                                           static_cast<int>(size));
+            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(size));
         expected.resize(static_cast<std::size_t>(length));
         const std::string text = Base64EncodeText(bytes);
         ASSERT_EQ(text, expected) << "size " << size;
@@ -131,7 +129,7 @@ TEST(Base64, AnyTextDecodesAsTheModelSaysInAnySplit)
 
         std::vector<unsigned char> exact(text.size() / 4 * 3);
         ASSERT_EQ(Base64DecodeBlock(text.data(), exact.data(), static_cast<std::int32_t>(text.size())),
-                  static_cast<std::int32_t>(expected.size()));
+            static_cast<std::int32_t>(expected.size()));
 
         TBase64DecodeCells cells;
         std::string pieces;

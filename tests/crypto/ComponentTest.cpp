@@ -33,7 +33,7 @@ public:
     int* WipeCount = &OwnWipeCount;
     int OwnWipeCount = 0;
 };
-const TMLC_cipherkind CountingCipher::Class{77, "Counting", 256, [] { return true; }};
+const TMLC_cipherkind CountingCipher::Class { 77, "Counting", 256, [] { return true; } };
 
 // A hash of an odd digest size, so the key size check fails behind it.
 class OddHash : public TMLC_hash {
@@ -42,10 +42,9 @@ public:
     using TMLC_hash::TMLC_hash;
     const TMLC_hashkind& ClassType() const noexcept override { return Class; }
 };
-const TMLC_hashkind OddHash::Class{78, "Odd", 162, [] { return false; }, &CreateHashInstance<OddHash>};
+const TMLC_hashkind OddHash::Class { 78, "Odd", 162, [] { return false; }, &CreateHashInstance<OddHash> };
 
-template <class Error>
-std::string MessageOf(auto&& call)
+template <class Error> std::string MessageOf(auto&& call)
 {
     try {
         call();
@@ -106,11 +105,11 @@ TEST(Component, KeySizeCheck)
 {
     CountingCipher cipher;
     const char key[33] = "0123456789abcdef0123456789abcdef";
-    for (std::uint32_t size : {0u, 2u, 257u, 260u, 0xFFFFFFFFu}) {
+    for (std::uint32_t size : { 0u, 2u, 257u, 260u, 0xFFFFFFFFu }) {
         EXPECT_EQ(MessageOf<EMLC_cipher>([&] { cipher.SetKey(key, size, nullptr); }), "Invalid key size") << size;
         EXPECT_FALSE(cipher.IsInitialized());
     }
-    for (std::uint32_t size : {4u, 128u, 160u, 192u, 256u}) {
+    for (std::uint32_t size : { 4u, 128u, 160u, 192u, 256u }) {
         cipher.SetKey(key, size, nullptr);
         EXPECT_TRUE(cipher.IsInitialized()) << size;
     }
@@ -126,9 +125,10 @@ TEST(Component, SetKeyFromPasswordKeysWithTheDigest)
     CountingCipher cipher;
     cipher.SetKeyFromPassword("", TMLC_sha1::Class);
     EXPECT_TRUE(cipher.IsInitialized());
-    EXPECT_EQ(cipher.LastKey, std::string("\xda\x39\xa3\xee\x5e\x6b\x4b\x0d\x32\x55\xbf\xef\x95\x60\x18\x90"
-                                          "\xaf\xd8\x07\x09",
-                                          20));
+    EXPECT_EQ(cipher.LastKey,
+        std::string("\xda\x39\xa3\xee\x5e\x6b\x4b\x0d\x32\x55\xbf\xef\x95\x60\x18\x90"
+                    "\xaf\xd8\x07\x09",
+            20));
 }
 
 TEST(Component, SetKeyFromPasswordReportsEveryFailureAsTheDigestError)
@@ -136,7 +136,7 @@ TEST(Component, SetKeyFromPasswordReportsEveryFailureAsTheDigestError)
     CountingCipher cipher;
     cipher.SetKeyFromPassword("first", TMLC_sha1::Class);
     EXPECT_EQ(MessageOf<EMLC_cipher>([&] { cipher.SetKeyFromPassword("pw", OddHash::Class); }),
-              "Unable to allocate sufficient memory for hash digest");
+        "Unable to allocate sufficient memory for hash digest");
     EXPECT_FALSE(cipher.IsInitialized());
     EXPECT_EQ(cipher.ComponentCount(), 0u); // the hash it made is gone
 }

@@ -17,7 +17,7 @@ using Digest = std::array<std::uint8_t, 20>;
 Digest OurDigest(const std::string& message)
 {
     TMLC_sha1 hash;
-    Digest digest{};
+    Digest digest {};
     hash.Start();
     hash.FeedText(message);
     hash.Finish(digest.data());
@@ -26,14 +26,14 @@ Digest OurDigest(const std::string& message)
 
 Digest OpenSslDigest(const std::string& message)
 {
-    Digest digest{};
+    Digest digest {};
     SHA1(reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data());
     return digest;
 }
 
 Digest FromHex(const char* hex)
 {
-    Digest digest{};
+    Digest digest {};
     for (std::size_t i = 0; i < 20; ++i)
         digest[i] = static_cast<std::uint8_t>(std::stoi(std::string(hex + 2 * i, 2), nullptr, 16));
     return digest;
@@ -44,9 +44,9 @@ struct Sha1Fields : TMLC_sha1 {
     bool AllZero() const
     {
         std::uint8_t zero[64] = {};
-        return BitCountHigh == 0 && BitCountLow == 0 && BlockFill == 0 &&
-               std::memcmp(DigestState, zero, sizeof DigestState) == 0 &&
-               std::memcmp(MessageBlock, zero, sizeof MessageBlock) == 0;
+        return BitCountHigh == 0 && BitCountLow == 0 && BlockFill == 0
+            && std::memcmp(DigestState, zero, sizeof DigestState) == 0
+            && std::memcmp(MessageBlock, zero, sizeof MessageBlock) == 0;
     }
 };
 
@@ -54,14 +54,14 @@ TEST(Sha1, FipsExamples)
 {
     EXPECT_EQ(OurDigest("abc"), FromHex("a9993e364706816aba3e25717850c26c9cd0d89d"));
     EXPECT_EQ(OurDigest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              FromHex("84983e441c3bd26ebaae4aa1f95129e5e54670f1"));
+        FromHex("84983e441c3bd26ebaae4aa1f95129e5e54670f1"));
     EXPECT_EQ(OurDigest(std::string(1000000, 'a')), FromHex("34aa973cd4c4daa4f61eeb2bdbad27316534016f"));
     EXPECT_EQ(OurDigest(""), FromHex("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
 }
 
 TEST(Sha1, BlockBoundaryLengthsAgreeWithOpenSsl)
 {
-    for (std::size_t length : {1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 127u, 128u}) {
+    for (std::size_t length : { 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 127u, 128u }) {
         std::string message(length, '\0');
         for (std::size_t i = 0; i < length; ++i)
             message[i] = static_cast<char>(i * 7 + 1);
@@ -84,7 +84,7 @@ TEST(Sha1, PiecesOfAnySizeGiveTheOneShotDigest)
             hash.Feed(message.data() + offset, static_cast<std::uint32_t>(piece)); // 0-byte pieces too
             offset += piece;
         }
-        Digest digest{};
+        Digest digest {};
         hash.Finish(digest.data());
         ASSERT_EQ(digest, OpenSslDigest(message)) << "round " << round;
     }
@@ -106,7 +106,7 @@ TEST(Sha1, BitCountCarriesPastTwoToThe32Bits)
     }
     hash.Feed(chunk.data(), 77);
     EVP_DigestUpdate(reference, chunk.data(), 77);
-    Digest ours{}, theirs{};
+    Digest ours {}, theirs {};
     hash.Finish(ours.data());
     EVP_DigestFinal_ex(reference, theirs.data(), nullptr);
     EVP_MD_CTX_free(reference);
@@ -142,7 +142,7 @@ TEST(Sha1, FinishLeavesEveryFieldZeroAndStartDiscards)
     hash.FeedText("something to forget");
     hash.Start();
     hash.FeedText("abc");
-    Digest digest{};
+    Digest digest {};
     hash.Finish(digest.data());
     EXPECT_EQ(digest, FromHex("a9993e364706816aba3e25717850c26c9cd0d89d"));
     EXPECT_FALSE(hash.IsInitialized());

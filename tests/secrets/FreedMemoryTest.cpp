@@ -85,7 +85,7 @@ std::vector<std::string> SecretsOf(const std::string& password)
 {
     unsigned char key[24] = {};
     SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
-    std::vector<std::string> secrets{Bytes(key, 20)};
+    std::vector<std::string> secrets { Bytes(key, 20) };
 
     AES_KEY schedule;
     AES_set_encrypt_key(key, 192, &schedule);
@@ -124,7 +124,7 @@ TEST_F(FreedMemory, TheSearchFindsAnUnwipedDigest)
 {
     const std::string password = "a password long enough for the heap";
     StartWatching(password);
-    auto* careless = new std::array<char, 64>{};
+    auto* careless = new std::array<char, 64> {};
     std::memcpy(careless->data() + 7, Watch().Secrets[0].data(), 20);
     __asm__ __volatile__("" : : "r"(careless) : "memory"); // keeps the block from being optimised away
     delete careless;

@@ -10,7 +10,7 @@
 inline std::string Base64DecodeModel(const std::uint8_t* text, std::size_t size)
 {
     std::string out;
-    int cell[4] = {0, 0, 0, 0};
+    int cell[4] = { 0, 0, 0, 0 };
     for (std::size_t g = 0; g + 4 <= size; g += 4) {
         for (int k = 0; k < 4; ++k) {
             const std::uint8_t ch = text[g + k];
