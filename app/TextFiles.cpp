@@ -1,6 +1,7 @@
 #include "TextFiles.h"
 
 #include "AppErrors.h"
+#include "FileDescriptor.h"
 #include "TextBytes.h"
 
 #include <QFile>
@@ -51,25 +52,6 @@ void CheckExistingTarget(const QString& path)
     else if (errno != ENOENT) // removed meanwhile: it is simply created
         ThrowFileError(MsgCannotCreateFile, path, SystemText(errno));
 }
-
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int fd) noexcept
-        : FFd(fd)
-    {
-    }
-    ~TFileDescriptor()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Get() const noexcept { return FFd; }
-
-private:
-    int FFd;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "PasswordSource.h"
 
 #include "CliErrors.h"
+#include "FileDescriptor.h"
 #include "MLCwipe.h"
 
 #include <cerrno>
@@ -12,26 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int fd) noexcept
-        : FFd(fd)
-    {
-    }
-    ~TFileDescriptor()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-
-    int Get() const noexcept { return FFd; }
-
-private:
-    int FFd;
-};
 
 // 0 at the end of the input, else 1; throws on a read error.
 int ReadByte(int fd, char& c, const std::string& source)
