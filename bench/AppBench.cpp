@@ -68,6 +68,16 @@ void UntilShown(TForm1& form)
     QApplication::processEvents();
 }
 
+// Empties the editor and its undo history outside the timed part.
+void EmptyEditorUntimed(benchmark::State& state, TForm1& form)
+{
+    state.PauseTiming();
+    form.RzMemo1->SetByteText("");
+    form.RzMemo1->document()->clearUndoRedoStacks();
+    UntilShown(form);
+    state.ResumeTiming();
+}
+
 void Command(benchmark::State& state, bool encrypt)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
@@ -110,11 +120,7 @@ void Open(benchmark::State& state)
     const auto form = ShownWindow();
     form->RzOpenDialog1.SetChooser([&](QWidget*, const TFileDialog&) { return std::optional(path); });
     for (auto _ : state) {
-        state.PauseTiming();
-        form->RzMemo1->SetByteText("");
-        form->RzMemo1->document()->clearUndoRedoStacks();
-        UntilShown(*form);
-        state.ResumeTiming();
+        EmptyEditorUntimed(state, *form);
         form->RzButton1->click();
         UntilShown(*form);
     }
@@ -153,11 +159,7 @@ void StepSetText(benchmark::State& state)
     const std::string encrypted = EncryptWithPassword(Password, PlainText(static_cast<std::size_t>(state.range(0))));
     const auto form = ShownWindow();
     for (auto _ : state) {
-        state.PauseTiming();
-        form->RzMemo1->SetByteText("");
-        form->RzMemo1->document()->clearUndoRedoStacks();
-        UntilShown(*form);
-        state.ResumeTiming();
+        EmptyEditorUntimed(state, *form);
         form->RzMemo1->SetByteText(encrypted);
         UntilShown(*form);
     }

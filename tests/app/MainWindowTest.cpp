@@ -2,6 +2,7 @@
 // outer size and client size are the same.
 #include "AppSetup.h"
 #include "ErrorDisplay.h"
+#include "FileContents.h"
 #include "FlatButton.h"
 #include "ModalCatcher.h"
 #include "OpenSslReference.h"
@@ -25,19 +26,6 @@
 namespace {
 
 const std::string SampleText = "Sample text!\r\n";
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // A file dialog that answers with the given path, or cancels when it is
 // empty, and notes what the dialog proposed. Meanwhile, as the dialog closes,

@@ -1,6 +1,7 @@
 // Plain text files and the editor's byte text, without a window.
 #include "TextFiles.h"
 #include "AppErrors.h"
+#include "FileContents.h"
 #include "TextBytes.h"
 
 #include <QDir>
@@ -20,19 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QString SystemText(int error)
 {
