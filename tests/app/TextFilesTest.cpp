@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -245,6 +244,9 @@ void TextFilesTest::unreadableFile()
 
 // Another program changing the file while it is read: the load ends with
 // bytes the file held, or with the capacity error, never a hang or a crash.
+// A read racing a truncate may see the cut-off tail already zeroed, which is
+// the file system's answer: a zero byte where the file held a pattern byte
+// is allowed, any other byte is not.
 void TextFilesTest::fileChangingWhileRead()
 {
     QTemporaryDir dir;
@@ -252,45 +254,48 @@ void TextFilesTest::fileChangingWhileRead()
     std::string pattern(8 << 20, '\0');
     for (std::size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    const auto heldByTheFile = [&](std::string_view text) {
+        if (text.size() > pattern.size())
+            return false;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (text[i] != pattern[i] && text[i] != '\0')
+                return false;
+        return true;
+    };
 
-    // Shrinking: each load gives the start of the file.
+    // Shrinking. The threads join on every way out, a failed check included.
     WriteAll(path, QByteArray::fromStdString(pattern));
     {
-        std::atomic<bool> done = false;
-        std::thread shrinker([&] {
-            for (std::int64_t size = static_cast<std::int64_t>(pattern.size()); size >= 0 && !done; size -= 64 << 10)
+        const std::jthread shrinker([&](const std::stop_token& stop) {
+            for (std::int64_t size = static_cast<std::int64_t>(pattern.size()); size >= 0 && !stop.stop_requested();
+                 size -= 64 << 10)
                 QFile(path).resize(size);
         });
-        for (int load = 0; load < 20; ++load) {
-            const std::string text = LoadTextFile(path, 1 << 30);
-            QVERIFY(std::string_view(pattern).starts_with(text));
-        }
-        done = true;
-        shrinker.join();
+        for (int load = 0; load < 20; ++load)
+            QVERIFY(heldByTheFile(LoadTextFile(path, 1 << 30)));
     }
 
-    // Growing past the capacity: loads give the start of what is written,
-    // until the file is too large.
+    // Growing past the capacity: loads give what was written, until the file
+    // is too large.
     WriteAll(path, QByteArray());
     constexpr std::int64_t Capacity = 2 << 20;
-    std::atomic<bool> done = false;
-    std::thread grower([&] {
-        QFile file(path);
-        if (!file.open(QIODevice::Append))
-            return;
-        for (std::size_t at = 0; !done; at = (at + 4096) % pattern.size())
-            file.write(pattern.data() + at, 4096), file.flush();
-    });
     std::optional<std::string> error;
-    for (int load = 0; load < 100000 && !error; ++load) {
-        error = ErrorOf([&] {
-            const std::string text = LoadTextFile(path, Capacity);
-            QVERIFY(static_cast<std::int64_t>(text.size()) <= Capacity);
-            QVERIFY(std::string_view(pattern).starts_with(text));
+    {
+        const std::jthread grower([&](const std::stop_token& stop) {
+            QFile file(path);
+            if (!file.open(QIODevice::Append))
+                return;
+            for (std::size_t at = 0; !stop.stop_requested(); at = (at + 4096) % pattern.size())
+                file.write(pattern.data() + at, 4096), file.flush();
         });
+        for (int load = 0; load < 100000 && !error; ++load) {
+            error = ErrorOf([&] {
+                const std::string text = LoadTextFile(path, Capacity);
+                QVERIFY(static_cast<std::int64_t>(text.size()) <= Capacity);
+                QVERIFY(heldByTheFile(text));
+            });
+        }
     }
-    done = true;
-    grower.join();
     QCOMPARE(error, std::optional<std::string>(MsgTextExceedsMemoCapacity));
 }
 
