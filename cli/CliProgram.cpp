@@ -70,13 +70,24 @@ void WriteTo(const TEndpoint& output, std::string_view bytes)
         throw ECliFailure(WithReason("cannot write " + output.Name, errno));
 }
 
+void Warn(const std::string& message)
+{
+    std::fprintf(stderr, "%s: warning: %s\n", ProgramName, message.c_str());
+}
+
+// The empty password is a valid one, but an empty file or line is more often
+// a mistake than a choice; typed on the terminal it is a choice.
 TSecretBytes ObtainPassword(const TCliOptions& options)
 {
-    if (options.PasswordFile)
-        return ReadPasswordFile(*options.PasswordFile);
-    if (options.PasswordFd)
-        return ReadPasswordLine(*options.PasswordFd, "file descriptor " + std::to_string(*options.PasswordFd));
-    return AskPasswordOnTerminal(options.Command == TCliCommand::Encrypt);
+    if (!options.PasswordFile && !options.PasswordFd)
+        return AskPasswordOnTerminal(options.Command == TCliCommand::Encrypt);
+    const std::string source = options.PasswordFile ? Quoted(*options.PasswordFile)
+                                                    : "file descriptor " + std::to_string(*options.PasswordFd);
+    TSecretBytes password = options.PasswordFile ? ReadPasswordFile(*options.PasswordFile)
+                                                 : ReadPasswordLine(*options.PasswordFd, source);
+    if (password.Empty())
+        Warn("the password from " + source + " is empty; the empty password is used");
+    return password;
 }
 
 void Encrypt(std::string_view password, const TInput& input, const TEndpoint& output)

@@ -57,6 +57,17 @@ TEST_F(CliProgram, FilesAndOutputOption)
     EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "back", "plain", "pw", "secret.txt" }));
 }
 
+TEST_F(CliProgram, DashAsOutputIsStandardOutput)
+{
+    for (const char* script : { "$CLI encrypt --password-file pw plain -o -",
+             "$CLI encrypt --password-file pw plain --output=-", "$CLI encrypt --password-file pw plain -o-" }) {
+        const auto run = Shell(script);
+        EXPECT_EQ(run.Status, 0) << script << ": " << run.Err;
+        EXPECT_EQ(run.Out, Encrypted + "\n") << script;
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "plain", "pw" })) << script;
+    }
+}
+
 TEST_F(CliProgram, DecryptIgnoresLineBreaksOfAWrappedText)
 {
     std::string wrapped;
@@ -73,6 +84,7 @@ TEST_F(CliProgram, PasswordSources)
     struct Case {
         const char* Script;
         std::string Password;
+        std::string Warning = {};
     };
     WriteFile("crlf", "crlf pass\r\nsecond line\r\n");
     WriteFile("bare", "no line break");
@@ -81,7 +93,10 @@ TEST_F(CliProgram, PasswordSources)
     const std::vector<Case> cases = {
         { "$CLI encrypt --password-file crlf plain", "crlf pass" },
         { "$CLI encrypt --password-file bare plain", "no line break" },
-        { "$CLI encrypt --password-file empty plain", "" },
+        { "$CLI encrypt --password-file empty plain", "",
+            "marrowleaf-cli: warning: the password from 'empty' is empty; the empty password is used\n" },
+        { "printf '\\n' | $CLI encrypt --password-fd 4 plain 4<&0", "",
+            "marrowleaf-cli: warning: the password from file descriptor 4 is empty; the empty password is used\n" },
         { "$CLI encrypt --password-fd 3 plain 3<crlf", "crlf pass" },
         { "printf 'piped\\nrest' | $CLI encrypt --password-fd=5 plain 5<&0", "piped" },
         // The descriptor may be standard input itself: the password is its
@@ -92,6 +107,7 @@ TEST_F(CliProgram, PasswordSources)
         const auto run = Shell(c.Script);
         EXPECT_EQ(run.Status, 0) << c.Script << ": " << run.Err;
         EXPECT_EQ(run.Out, EncryptWithPassword(c.Password, Plain) + "\n") << c.Script;
+        EXPECT_EQ(run.Err, c.Warning) << c.Script;
     }
 }
 
