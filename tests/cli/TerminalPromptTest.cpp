@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -24,22 +25,38 @@ protected:
 
     void TearDown() override
     {
+        Stop();
+        CliTest::TearDown();
+    }
+
+    void Stop()
+    {
         if (FChild > 0) {
             ::kill(FChild, SIGKILL);
             ::waitpid(FChild, nullptr, 0);
         }
+        FChild = -1;
         if (FTerminal >= 0)
             ::close(FTerminal);
-        CliTest::TearDown();
+        FTerminal = -1;
+        FShown.clear();
     }
 
-    // Starts the program on a new terminal, in the test's folder.
+    void Signal(int signal) const { ::kill(FChild, signal); }
+
+    // Starts the program on a new terminal, in the test's folder. The terminal
+    // knows UTF-8 characters (IUTF8), as a terminal in a UTF-8 locale does.
     void Start(const std::vector<std::string>& arguments)
     {
+        Stop();
         const std::string folder = Path("");
         FChild = ::forkpty(&FTerminal, nullptr, nullptr, nullptr);
         ASSERT_GE(FChild, 0);
         if (FChild == 0) {
+            termios settings {};
+            ::tcgetattr(STDIN_FILENO, &settings);
+            settings.c_iflag |= IUTF8;
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
             std::vector<const char*> argv { Program() };
             for (const auto& argument : arguments)
                 argv.push_back(argument.c_str());
@@ -121,6 +138,35 @@ TEST_F(TerminalPrompt, DecryptAsksOnceAndTheEraseKeysWork)
     EXPECT_EQ(ReadFile("out"), "decrypted\n");
 }
 
+// The terminal edits the line, not the program: what is typed is what the
+// user saw being edited, whatever the keys.
+TEST_F(TerminalPrompt, TheTerminalsOwnLineEditing)
+{
+    struct Case {
+        std::string Keys;
+        std::string Password;
+    };
+    const std::vector<Case> cases = {
+        // Backspace removes the whole two-byte character, not its last byte.
+        { "p\xC3\xA4\x7F"
+          "a\n",
+            "pa" },
+        { "\xE2\x82\xAC\x7F\xE2\x82\xAC!\n", "\xE2\x82\xAC!" }, { "gone\x15kept\n", "kept" }, // Ctrl+U kills the line
+        { "first word\x17pass\n", "first pass" }, // Ctrl+W erases a word
+        { "a\x16\x15" "b\n", "a\x15" "b" }, // Ctrl+V takes the next key as it is
+        { "half\x04 line\n", "half line" }, // Ctrl+D inside a line hands it over; the line goes on
+    };
+    for (const auto& c : cases) {
+        WriteFile("in", EncryptWithPassword(c.Password, "decrypted\n") + "\n");
+        std::filesystem::remove(Path("out"));
+        Start({ "decrypt", "in", "-o", "out" });
+        ShownUntil("Password: ");
+        Type(c.Keys);
+        EXPECT_EQ(Finish(), 0) << Shown();
+        EXPECT_EQ(ReadFile("out"), "decrypted\n") << testing::PrintToString(c.Keys);
+    }
+}
+
 TEST_F(TerminalPrompt, DifferentPasswordsFailAndWriteNothing)
 {
     Start({ "encrypt", "plain", "-o", "out" });
@@ -133,15 +179,39 @@ TEST_F(TerminalPrompt, DifferentPasswordsFailAndWriteNothing)
     EXPECT_FALSE(Exists("out"));
 }
 
-TEST_F(TerminalPrompt, InterruptRestoresEchoAndEnds)
+// A signal that ends the program while echo is off puts the terminal back
+// first, then ends it as the signal does: by the key or from another program,
+// at either prompt.
+TEST_F(TerminalPrompt, EndingSignalsRestoreEchoAndEnd)
 {
-    Start({ "encrypt", "plain", "-o", "out" });
-    ShownUntil("Password: ");
-    EXPECT_FALSE(EchoIsOn());
-    Type("half\x03");
-    EXPECT_EQ(Finish(), 128 + SIGINT);
-    EXPECT_TRUE(EchoIsOn());
-    EXPECT_FALSE(Exists("out"));
+    struct Case {
+        const char* Key; // typed, or else the signal is sent
+        int Signal;
+        bool AtSecondPrompt;
+    };
+    const Case cases[] = {
+        { "half\x03", SIGINT, false },
+        { "half\x1c", SIGQUIT, true },
+        { nullptr, SIGTERM, false },
+        { nullptr, SIGHUP, true },
+        { nullptr, SIGINT, false },
+    };
+    for (const auto& c : cases) {
+        Start({ "encrypt", "plain", "-o", "out" });
+        ShownUntil("Password: ");
+        if (c.AtSecondPrompt) {
+            Type("first\n");
+            ShownUntil("Password again: ");
+        }
+        EXPECT_FALSE(EchoIsOn());
+        if (c.Key)
+            Type(c.Key);
+        else
+            Signal(c.Signal);
+        EXPECT_EQ(Finish(), 128 + c.Signal) << c.Signal << ": " << Shown();
+        EXPECT_TRUE(EchoIsOn()) << c.Signal;
+        EXPECT_FALSE(Exists("out"));
+    }
 }
 
 } // namespace
