@@ -2,6 +2,7 @@
 
 #include "CliErrors.h"
 #include "CliOptions.h"
+#include "EncryptedTextCheck.h"
 #include "FileDescriptor.h"
 #include "MarrowleafVersion.h"
 #include "PasswordSource.h"
@@ -112,16 +113,19 @@ void Encrypt(std::string_view password, const TInput& input, const TEndpoint& ou
 void Decrypt(std::string_view password, const TInput& input, const TEndpoint& output)
 {
     TPasswordDecryptStream stream(password);
+    TEncryptedTextCheck check;
     std::string text;
     std::string plain;
     for (;;) {
         input.ReadChunk(text);
         if (text.empty())
             break;
+        check.Check(text);
         plain.clear();
         stream.Write(text, plain);
         WriteTo(output, plain);
     }
+    check.Finish();
 }
 
 void Run(const TCliOptions& options)

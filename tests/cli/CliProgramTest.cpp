@@ -166,6 +166,52 @@ TEST_F(CliProgram, FailedRunLeavesTheOutputUntouched)
     EXPECT_EQ(ReadFile("out"), Encrypted + "\n");
 }
 
+// Decrypt takes only an encrypted text; anything else stops it before OUT
+// is touched, with the fault and its byte offset.
+TEST_F(CliProgram, DecryptRefusesWhatIsNotAnEncryptedText)
+{
+    struct Case {
+        std::string Input;
+        std::string Fault;
+    };
+    const std::string before(300000, 'A'); // more than one piece read
+    const std::vector<Case> cases = {
+        { "QUJD*REVG", "'*' at byte 4 is not a Base64 character" },
+        { "QUJD\xC3\xA4QQ==", "byte 0xC3 at byte 4 is not a Base64 character" },
+        { "QUJD\0QUJD"s, "byte 0x00 at byte 4 is not a Base64 character" },
+        { before + "-_AA", "'-' at byte 300000 is not a Base64 character" },
+        { "QU=D", "misplaced '=' at byte 2" },
+        { "QUJ=QUJD", "misplaced '=' at byte 3" },
+        { "QUJD\nRA==\nQQ==", "misplaced '=' at byte 7" },
+        { "Q===", "misplaced '=' at byte 1" },
+        { "QUJD=", "misplaced '=' at byte 4" },
+        { "QUJ==", "misplaced '=' at byte 4" },
+        { "QUJDRA", "the last group, from byte 4, has 2 of its 4 characters" },
+        { "QUJD\r\n RA=\n", "the last group, from byte 7, has 3 of its 4 characters" },
+        { before + "A", "the last group, from byte 300000, has 1 of its 4 characters" },
+    };
+    for (const auto& c : cases) {
+        WriteFile("in", c.Input);
+        WriteFile("out", "old contents\n");
+        for (const char* script :
+            { "$CLI decrypt --password-file pw in -o out", "$CLI decrypt --password-file pw -o out < in" }) {
+            const auto run = Shell(script);
+            EXPECT_EQ(run.Status, 1) << script << ": " << c.Fault;
+            EXPECT_EQ(run.Err, "marrowleaf-cli: not an encrypted text: " + c.Fault + "\n") << script;
+            EXPECT_EQ(ReadFile("out"), "old contents\n") << c.Fault;
+            EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "in", "out", "plain", "pw" })) << c.Fault;
+        }
+    }
+
+    // Padding, white space anywhere and the empty text are all encrypted text.
+    for (const std::string valid : { "", " \r\n", "RA==", "RA=\n=\n", "QUJD\tRAB=\r\n", "Q U J D" }) {
+        WriteFile("in", valid);
+        const auto run = Shell("$CLI decrypt --password-file pw in");
+        EXPECT_EQ(run.Status, 0) << valid << ": " << run.Err;
+        EXPECT_EQ(run.Out, DecryptWithPassword("correct horse", valid)) << valid;
+    }
+}
+
 TEST_F(CliProgram, WrongUsageExitsTwo)
 {
     for (const char* script : {
