@@ -32,8 +32,12 @@ naming the fault and its byte offset. OUT is left as it was, but output to
 standard output is written as the input is read: the bytes decrypted before
 the fault was found have already been written there.
 
-A wrong password cannot be detected: decrypt then writes other bytes
-(garbage) and exits with status 0, as the format has no check value.
+What the encryption is, and is not: AES-192 in CFB-8 mode whose key is one
+SHA-1 digest of the password, then Base64. There is no salt and no slow key
+derivation, so the same text and password always give the same line, and a
+weak password is guessed quickly. There is no integrity check: a changed
+text is not detected, and a wrong password cannot be detected either:
+decrypt then writes other bytes (garbage) and exits with status 0.
 
 Exit status: 0 on success, 1 when the operation failed, 2 on wrong usage.
 )";

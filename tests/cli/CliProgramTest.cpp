@@ -251,6 +251,18 @@ TEST_F(CliProgram, HelpAndVersion)
     EXPECT_TRUE(help.Out.starts_with("Usage: marrowleaf-cli encrypt")) << help.Out;
     EXPECT_EQ(Shell("$CLI encrypt -h").Out, help.Out);
 
+    // Users who know other encryption tools learn what this one lacks.
+    std::string words;
+    for (const char c : help.Out)
+        if (c != ' ' && c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    for (const char* statement :
+        { "no salt", "key is one SHA-1 digest of the password", "the same text and password always give the same line",
+            "no integrity check", "a wrong password cannot be detected", "garbage" })
+        EXPECT_NE(words.find(statement), std::string::npos) << statement;
+
     const auto version = Shell("$CLI --version");
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out, std::string("marrowleaf-cli ") + MarrowleafVersion + "\n");
