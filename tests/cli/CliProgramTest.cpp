@@ -4,7 +4,9 @@
 #include "PasswordCommands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -66,6 +68,58 @@ TEST_F(CliProgram, DashAsOutputIsStandardOutput)
         EXPECT_EQ(run.Out, Encrypted + "\n") << script;
         EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "plain", "pw" })) << script;
     }
+}
+
+// -o over a symbolic link replaces the file the link leads to, by a rename
+// beside that file, and leaves the link as it was: the rule the window's
+// Save follows. Relative targets count from the link's folder; a link to
+// nothing yet creates its target.
+TEST_F(CliProgram, OutputThroughSymbolicLinks)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(Path("real"));
+    fs::create_directory(Path("links"));
+    WriteFile("real/target", "old contents\n");
+    fs::permissions(Path("real/target"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::vector<std::pair<std::string, std::string>> links = {
+        { "links/link", "../real/target" },
+        { "chain", "links/link" },
+        { "dangling", "real/new" },
+    };
+    for (const auto& [link, target] : links)
+        fs::create_symlink(target, Path(link));
+
+    for (const auto& [out, file] : std::vector<std::pair<std::string, std::string>> {
+             { "links/link", "real/target" }, { "chain", "real/target" }, { "dangling", "real/new" } }) {
+        WriteFile("real/target", "old contents\n");
+        struct stat before { };
+        ::stat(Path("real/target").c_str(), &before);
+        const auto run = Shell("$CLI encrypt --password-file pw plain -o " + out);
+        EXPECT_EQ(run.Status, 0) << out << ": " << run.Err;
+        EXPECT_EQ(ReadFile(file), Encrypted + "\n") << out;
+        for (const auto& [link, target] : links) {
+            EXPECT_TRUE(fs::is_symlink(Path(link))) << out << ": " << link;
+            EXPECT_EQ(fs::read_symlink(Path(link)), target) << out << ": " << link;
+        }
+        if (file == "real/target") {
+            struct stat after { };
+            ::stat(Path("real/target").c_str(), &after);
+            EXPECT_NE(after.st_ino, before.st_ino) << out << ": replaced, not rewritten in place";
+            EXPECT_EQ(after.st_mode & 0777, 0640u) << out;
+        }
+    }
+    std::vector<std::string> real;
+    for (const auto& entry : fs::directory_iterator(Path("real")))
+        real.push_back(entry.path().filename().string());
+    std::sort(real.begin(), real.end());
+    EXPECT_EQ(real, (std::vector<std::string> { "new", "target" }));
+
+    fs::create_symlink("loop-b", Path("loop-a"));
+    fs::create_symlink("loop-a", Path("loop-b"));
+    const auto loop = Shell("$CLI encrypt --password-file pw plain -o loop-a");
+    EXPECT_EQ(loop.Status, 1);
+    EXPECT_EQ(loop.Err, "marrowleaf-cli: cannot write 'loop-a': Too many levels of symbolic links\n");
+    EXPECT_TRUE(fs::is_symlink(Path("loop-a")));
 }
 
 TEST_F(CliProgram, DecryptIgnoresLineBreaksOfAWrappedText)

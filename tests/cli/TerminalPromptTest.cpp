@@ -153,7 +153,10 @@ TEST_F(TerminalPrompt, TheTerminalsOwnLineEditing)
             "pa" },
         { "\xE2\x82\xAC\x7F\xE2\x82\xAC!\n", "\xE2\x82\xAC!" }, { "gone\x15kept\n", "kept" }, // Ctrl+U kills the line
         { "first word\x17pass\n", "first pass" }, // Ctrl+W erases a word
-        { "a\x16\x15" "b\n", "a\x15" "b" }, // Ctrl+V takes the next key as it is
+        { "a\x16\x15"
+          "b\n",
+            "a\x15"
+            "b" }, // Ctrl+V takes the next key as it is
         { "half\x04 line\n", "half line" }, // Ctrl+D inside a line hands it over; the line goes on
     };
     for (const auto& c : cases) {
