@@ -7,15 +7,19 @@
 #include "MarrowleafVersion.h"
 #include "PasswordSource.h"
 #include "PasswordStream.h"
+#include "ProgressDisplay.h"
 #include "ReplacingFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,19 +32,33 @@ struct TEndpoint {
     std::string Name; // as it appears in messages
 };
 
+TEndpoint OpenInput(const std::optional<std::string>& path)
+{
+    if (!path)
+        return { STDIN_FILENO, "standard input" };
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ECliFailure(WithReason("cannot open " + Quoted(*path), errno));
+    return { fd, Quoted(*path) };
+}
+
+// What is left to read of a regular file; nothing for a pipe or a terminal.
+std::optional<std::uint64_t> SizeLeft(int fd)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return static_cast<std::uint64_t>(info.st_size - std::min<off_t>(std::max<off_t>(at, 0), info.st_size));
+}
+
 class TInput {
 public:
     explicit TInput(const std::optional<std::string>& path)
+        : FEndpoint(OpenInput(path))
+        , FOwned(path.has_value())
+        , FProgress(STDERR_FILENO, SizeLeft(FEndpoint.Fd))
     {
-        if (!path) {
-            FEndpoint = { STDIN_FILENO, "standard input" };
-            return;
-        }
-        const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw ECliFailure(WithReason("cannot open " + Quoted(*path), errno));
-        FEndpoint = { fd, Quoted(*path) };
-        FOwned = true;
     }
     ~TInput()
     {
@@ -58,11 +76,14 @@ public:
         if (got < 0)
             throw ECliFailure(WithReason("cannot read " + FEndpoint.Name, errno));
         buffer.resize(static_cast<std::size_t>(got));
+        FProgress.Advance(buffer.size());
     }
 
 private:
-    TEndpoint FEndpoint {};
-    bool FOwned = false;
+    TEndpoint FEndpoint;
+    bool FOwned;
+    // Counting what was read changes nothing a reader of the input sees.
+    mutable TProgressDisplay FProgress;
 };
 
 void WriteTo(const TEndpoint& output, std::string_view bytes)

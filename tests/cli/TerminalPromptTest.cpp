@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -48,6 +49,16 @@ protected:
     // knows UTF-8 characters (IUTF8), as a terminal in a UTF-8 locale does.
     void Start(const std::vector<std::string>& arguments)
     {
+        std::vector<std::string> command { Program() };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        StartCommand(command);
+    }
+
+    // Runs a shell script on a new terminal, with $CLI naming the program.
+    void StartScript(const std::string& script) { StartCommand({ "/bin/sh", "-c", script }); }
+
+    void StartCommand(const std::vector<std::string>& command)
+    {
         Stop();
         const std::string folder = Path("");
         FChild = ::forkpty(&FTerminal, nullptr, nullptr, nullptr);
@@ -57,12 +68,13 @@ protected:
             ::tcgetattr(STDIN_FILENO, &settings);
             settings.c_iflag |= IUTF8;
             ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
-            std::vector<const char*> argv { Program() };
-            for (const auto& argument : arguments)
+            std::vector<const char*> argv;
+            for (const auto& argument : command)
                 argv.push_back(argument.c_str());
             argv.push_back(nullptr);
+            ::setenv("CLI", Program(), 1);
             if (::chdir(folder.c_str()) == 0)
-                ::execv(Program(), const_cast<char* const*>(argv.data()));
+                ::execv(argv[0], const_cast<char* const*>(argv.data()));
             ::_exit(127);
         }
     }
@@ -215,6 +227,46 @@ TEST_F(TerminalPrompt, EndingSignalsRestoreEchoAndEnd)
         EXPECT_TRUE(EchoIsOn()) << c.Signal;
         EXPECT_FALSE(Exists("out"));
     }
+}
+
+using TerminalProgress = TerminalPrompt;
+
+// With standard error on a terminal a long run shows one progress line there,
+// cleared at the end so that what follows starts on a clean line.
+TEST_F(TerminalProgress, OneLineOnTheTerminalClearedAtTheEnd)
+{
+    const std::regex cleared("\r +\r$");
+    WriteFile("pw", "pw\n");
+    ASSERT_EQ(::truncate(Path("plain").c_str(), 6 << 20), 0);
+
+    StartScript("$CLI encrypt --password-file pw plain > out");
+    EXPECT_EQ(Finish(), 0) << Shown();
+    EXPECT_NE(Shown().find("MiB of 6.0 MiB ("), std::string::npos) << Shown();
+    EXPECT_TRUE(std::regex_search(Shown(), cleared)) << testing::PrintToString(Shown());
+    EXPECT_EQ(ReadFile("out").size(), std::size_t { 4 * (((6 << 20) + 2) / 3) + 1 });
+
+    // Size unknown: the line appears once a few MiB have passed, with a rate
+    // once there is time enough to measure one.
+    StartScript("(head -c 5000000 plain; sleep 1; cat plain) | $CLI encrypt --password-file pw > out");
+    EXPECT_EQ(Finish(), 0) << Shown();
+    EXPECT_NE(Shown().find("MiB/s"), std::string::npos) << Shown();
+    EXPECT_EQ(Shown().find(" of "), std::string::npos) << Shown();
+    EXPECT_TRUE(std::regex_search(Shown(), cleared)) << testing::PrintToString(Shown());
+
+    // An error is reported on a clean line.
+    StartScript("$CLI decrypt --password-file pw plain > out");
+    EXPECT_EQ(Finish(), 1) << Shown();
+    EXPECT_TRUE(std::regex_search(Shown(), std::regex("\r +\rmarrowleaf-cli: not an encrypted text: [^\r]*\r\n$")))
+        << testing::PrintToString(Shown());
+
+    // Nothing for a small input, nor when standard error is not a terminal.
+    WriteFile("small", std::string(1 << 20, 'x'));
+    StartScript("$CLI encrypt --password-file pw small > out");
+    EXPECT_EQ(Finish(), 0) << Shown();
+    EXPECT_EQ(Shown(), "");
+    const auto run = Shell("$CLI encrypt --password-file pw plain > out");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "");
 }
 
 } // namespace
