@@ -24,6 +24,9 @@ Without a password option the password is asked on the terminal, twice
 when encrypting. It is never taken from the command line. An empty password
 from a file or descriptor is used, with a warning.
 
+When standard error is a terminal and the input is 4 MiB or more, a
+progress line is shown there while the program works.
+
 Decrypt refuses input that is not an encrypted text: a character other than
 the 64 Base64 characters, '=' and white space; '=' other than as the padding
 that closes the last group; or a length, white space left out, that is not a
