@@ -140,6 +140,16 @@ TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
     }
 }
 
+// A key of fewer than 8 bits has no whole byte, and a digest that short
+// comes as no buffer at all: no byte is read from it.
+TEST(Rijndael, KeyWithoutWholeBytesNeedsNoBuffer)
+{
+    RijndaelFields cipher;
+    cipher.SetKey(nullptr, 4);
+    EXPECT_EQ(cipher.Rounds(), 10u);
+    EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(PeerBlock(Bytes(16, 0), Bytes(16, 0))));
+}
+
 TEST(Rijndael, RefusedKeySizesLeaveNoKeyBehind)
 {
     const Bytes key(33, 0x5A);
