@@ -4,6 +4,7 @@
 // texts, not a key in use on a machine shared with an attacker.
 #include "MLCrijndael.h"
 
+#include "MLCbytes.h"
 #include "MLCconst.h"
 #include "MLCwipe.h"
 
@@ -244,7 +245,8 @@ void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
     std::uint32_t tk[8];
     const TWipeOnExit eraseBytes(workBytes, sizeof workBytes);
     const TWipeOnExit eraseWords(tk, sizeof tk);
-    std::memcpy(workBytes, key, keyBytes);
+    if (keyBytes != 0) // a key of fewer than 8 bits may come with no bytes at all
+        std::memcpy(workBytes, key, keyBytes);
     for (int i = 0; i < 8; ++i)
         tk[i] = LoadWord(workBytes + 4 * i);
 
@@ -287,9 +289,8 @@ void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
 
 void TMLC_rijndael::EncryptBlock(const void* in, void* out)
 {
-    if (!Initialized)
-        throw EMLC_blockcipher(MsgCipherNotInitialized);
-    const auto* source = static_cast<const std::uint8_t*>(in);
+    RequireKey();
+    const auto* source = ByteAddress(in);
     const std::uint32_t lastRound = RoundCount;
 
     // t0 to t3 hold the state with the round key of round r already added.
@@ -308,7 +309,7 @@ void TMLC_rijndael::EncryptBlock(const void* in, void* out)
         t3 = u3;
     }
     k = EncryptRoundKeys[lastRound];
-    auto* target = static_cast<std::uint8_t*>(out);
+    auto* target = ByteAddress(out);
     StoreWord(target, ForwardLastColumn(t0, t1, t2, t3, k[0]));
     StoreWord(target + 4, ForwardLastColumn(t1, t2, t3, t0, k[1]));
     StoreWord(target + 8, ForwardLastColumn(t2, t3, t0, t1, k[2]));
@@ -317,9 +318,8 @@ void TMLC_rijndael::EncryptBlock(const void* in, void* out)
 
 void TMLC_rijndael::DecryptBlock(const void* in, void* out)
 {
-    if (!Initialized)
-        throw EMLC_blockcipher(MsgCipherNotInitialized);
-    const auto* source = static_cast<const std::uint8_t*>(in);
+    RequireKey();
+    const auto* source = ByteAddress(in);
 
     const std::uint32_t* k = DecryptRoundKeys[RoundCount];
     std::uint32_t t0 = LoadWord(source) ^ k[0], t1 = LoadWord(source + 4) ^ k[1], t2 = LoadWord(source + 8) ^ k[2],
@@ -336,7 +336,7 @@ void TMLC_rijndael::DecryptBlock(const void* in, void* out)
         t3 = u3;
     }
     k = DecryptRoundKeys[0];
-    auto* target = static_cast<std::uint8_t*>(out);
+    auto* target = ByteAddress(out);
     StoreWord(target, InverseLastColumn(t0, t3, t2, t1, k[0]));
     StoreWord(target + 4, InverseLastColumn(t1, t0, t3, t2, k[1]));
     StoreWord(target + 8, InverseLastColumn(t2, t1, t0, t3, k[2]));
