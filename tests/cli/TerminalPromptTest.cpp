@@ -80,9 +80,9 @@ protected:
 
     // Reads what the terminal shows until it ends with text (or the program
     // ends, or five seconds pass); returns everything read so far.
-    std::string ShownUntil(const std::string& text)
+    std::string ShownUntil(const std::string& text, std::chrono::seconds wait = std::chrono::seconds(5))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         while (!FShown.ends_with(text) && std::chrono::steady_clock::now() < deadline) {
             pollfd ready { FTerminal, POLLIN, 0 };
             if (::poll(&ready, 1, 100) <= 0)
@@ -104,7 +104,8 @@ protected:
     // Exit status, or 128 + signal.
     int Finish()
     {
-        ShownUntil("\x04never shown");
+        // Everything up to the end: a long run under the sanitizers takes a while.
+        ShownUntil("\x04never shown", std::chrono::seconds(120));
         int status = 0;
         ::waitpid(FChild, &status, 0);
         FChild = -1;
@@ -255,7 +256,7 @@ TEST_F(TerminalProgress, OneLineOnTheTerminalClearedAtTheEnd)
 
     // Size unknown: the line appears once a few MiB have passed, with a rate
     // once there is time enough to measure one.
-    StartScript("(head -c 5000000 plain; sleep 1; cat plain) | $CLI encrypt --password-file pw > out");
+    StartScript("(head -c 5000000 plain; sleep 1; head -c 1000000 plain) | $CLI encrypt --password-file pw > out");
     EXPECT_EQ(Finish(), 0) << Shown();
     EXPECT_NE(Shown().find("MiB/s"), std::string::npos) << Shown();
     EXPECT_EQ(Shown().find(" of "), std::string::npos) << Shown();
