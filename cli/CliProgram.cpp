@@ -133,7 +133,8 @@ void Run(const TCliOptions& options)
 
 int Report(const char* message, int status)
 {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, message);
+    // Standard error is the last place left to say anything: nothing follows a failure to write it.
+    static_cast<void>(std::fprintf(stderr, "%s: %s\n", ProgramName, message));
     return status;
 }
 
@@ -145,11 +146,13 @@ int RunCli(int argc, const char* const* argv)
         const TCliOptions options = ParseCliArguments({ argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0) });
         switch (options.Command) {
         case TCliCommand::Help:
-            std::fputs(CliUsageText, stdout);
-            return std::fflush(stdout) == 0 ? 0 : Report("cannot write standard output", 1);
+            return std::fputs(CliUsageText, stdout) >= 0 && std::fflush(stdout) == 0
+                ? 0
+                : Report("cannot write standard output", 1);
         case TCliCommand::Version:
-            std::printf("%s %s\n", ProgramName, MarrowleafVersion);
-            return std::fflush(stdout) == 0 ? 0 : Report("cannot write standard output", 1);
+            return std::printf("%s %s\n", ProgramName, MarrowleafVersion) > 0 && std::fflush(stdout) == 0
+                ? 0
+                : Report("cannot write standard output", 1);
         default:
             Run(options);
             return 0;

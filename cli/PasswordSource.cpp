@@ -109,7 +109,7 @@ TSecretBytes PromptOnce(int tty, std::string_view prompt)
     if (signal != 0) {
         password.Clear();
         // Echo is back on; now the key does what it would have done.
-        std::raise(signal);
+        static_cast<void>(std::raise(signal)); // should it return, the error below ends the program
         throw ECliFailure("password entry interrupted");
     }
     if (ended)

@@ -247,7 +247,7 @@ void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
     const TWipeOnExit eraseWords(tk, sizeof tk);
     if (keyBytes != 0) // a key of fewer than 8 bits may come with no bytes at all
         std::memcpy(workBytes, key, keyBytes);
-    for (int i = 0; i < 8; ++i)
+    for (std::size_t i = 0; i < 8; ++i)
         tk[i] = LoadWord(workBytes + 4 * i);
 
     const int nk = keyBytes <= 16 ? 4 : keyBytes <= 24 ? 6 : 8;

@@ -176,7 +176,7 @@ void TMLC_sha1::CompressBlock(const std::uint8_t* block) noexcept
 {
     BlockFill = 0;
     std::uint32_t w[80];
-    for (int t = 0; t < 16; ++t)
+    for (std::size_t t = 0; t < 16; ++t)
         w[t] = LoadBigEndian(block + 4 * t);
     ExpandSchedule(w, std::make_integer_sequence<int, 64> {});
 
