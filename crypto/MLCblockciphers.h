@@ -43,8 +43,9 @@ protected:
     std::uint8_t ChainVector[16]
         = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
 
-private:
     void RequireKey() const;
+
+private:
     // Adds 1 to ChainVector read as one big-endian 128-bit number.
     void IncrementCounter() noexcept;
     template <class BlockStep> void WholeBlocksThenTail(const void* in, void* out, std::uint32_t size, BlockStep step);

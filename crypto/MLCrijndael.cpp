@@ -1,9 +1,14 @@
-// Table-driven AES. It is fast, but not constant-time: the table look-ups are
+// Two paths over one key schedule. The portable path is table-driven AES: it
+// is fast, but not constant-time: the table look-ups are
 // indexed by key-dependent data, so a process that shares the CPU caches can
 // learn about the key from cache timing. It protects stored and exchanged
-// texts, not a key in use on a machine shared with an attacker.
+// texts, not a key in use on a machine shared with an attacker. Where the
+// processor has AES-NI (MLCcpu.h) every instance takes the hardware path
+// instead (MLCaesni.cpp), which is constant-time; the table path stays as the
+// portable path and the reference the hardware path is tested against.
 #include "MLCrijndael.h"
 
+#include "MLCaesni.h"
 #include "MLCconst.h"
 #include "MLCwipe.h"
 
@@ -191,6 +196,16 @@ std::uint32_t InverseLastColumn(std::uint32_t a, std::uint32_t b, std::uint32_t 
     return (si(a, 0) ^ si(d, 3) ^ key) ^ (si(b, 1) ^ si(c, 2));
 }
 
+const std::uint8_t* InBytes(const void* in)
+{
+    return static_cast<const std::uint8_t*>(in);
+}
+
+std::uint8_t* OutBytes(void* out)
+{
+    return static_cast<std::uint8_t*>(out);
+}
+
 bool RijndaelSelfTest()
 {
     // FIPS-197 appendix C: one plaintext under keys 00 01 02 ... of 16, 24, 32 bytes.
@@ -289,6 +304,8 @@ void TMLC_rijndael::EncryptBlock(const void* in, void* out)
 {
     if (!Initialized)
         throw EMLC_blockcipher(MsgCipherNotInitialized);
+    if (AesPath != TMLC_aespath::Table)
+        return aesni::EncryptBlock(EncryptRoundKeys, RoundCount, InBytes(in), OutBytes(out));
     const auto* source = static_cast<const std::uint8_t*>(in);
     const std::uint32_t lastRound = RoundCount;
 
@@ -319,6 +336,8 @@ void TMLC_rijndael::DecryptBlock(const void* in, void* out)
 {
     if (!Initialized)
         throw EMLC_blockcipher(MsgCipherNotInitialized);
+    if (AesPath != TMLC_aespath::Table)
+        return aesni::DecryptBlock(DecryptRoundKeys, RoundCount, InBytes(in), OutBytes(out));
     const auto* source = static_cast<const std::uint8_t*>(in);
 
     const std::uint32_t* k = DecryptRoundKeys[RoundCount];
@@ -341,4 +360,73 @@ void TMLC_rijndael::DecryptBlock(const void* in, void* out)
     StoreWord(target + 4, InverseLastColumn(t1, t0, t3, t2, k[1]));
     StoreWord(target + 8, InverseLastColumn(t2, t1, t0, t3, k[2]));
     StoreWord(target + 12, InverseLastColumn(t3, t2, t1, t0, k[3]));
+}
+
+// The hardware path does the whole blocks (whole 16-byte pieces in CFB-8
+// decryption); the base class then does the rest under the same chain, with
+// its tail rules, through the hardware block operations above.
+
+void TMLC_rijndael::EncryptCfb8(const void* in, void* out, std::uint32_t size)
+{
+    if (AesPath == TMLC_aespath::Table)
+        return TMLC_blockcipher128::EncryptCfb8(in, out, size);
+    RequireKey();
+    aesni::EncryptCfb8(EncryptRoundKeys, RoundCount, ChainVector, InBytes(in), OutBytes(out), size);
+}
+
+void TMLC_rijndael::DecryptCfb8(const void* in, void* out, std::uint32_t size)
+{
+    std::uint32_t done = 0;
+    if (AesPath != TMLC_aespath::Table) {
+        RequireKey();
+        done = static_cast<std::uint32_t>(aesni::DecryptCfb8(EncryptRoundKeys, RoundCount,
+            AesPath == TMLC_aespath::Vaes, ChainVector, InBytes(in), OutBytes(out), size));
+    }
+    TMLC_blockcipher128::DecryptCfb8(InBytes(in) + done, OutBytes(out) + done, size - done);
+}
+
+void TMLC_rijndael::DecryptCbc(const void* in, void* out, std::uint32_t size)
+{
+    const std::uint32_t done = size / 16 * 16;
+    if (AesPath != TMLC_aespath::Table && done > 0) {
+        RequireKey();
+        aesni::DecryptCbc(DecryptRoundKeys, RoundCount, ChainVector, InBytes(in), OutBytes(out), size / 16);
+        return TMLC_blockcipher128::DecryptCbc(InBytes(in) + done, OutBytes(out) + done, size - done);
+    }
+    TMLC_blockcipher128::DecryptCbc(in, out, size);
+}
+
+void TMLC_rijndael::DecryptCfbBlock(const void* in, void* out, std::uint32_t size)
+{
+    const std::uint32_t done = size / 16 * 16;
+    if (AesPath != TMLC_aespath::Table && done > 0) {
+        RequireKey();
+        aesni::DecryptCfbBlock(EncryptRoundKeys, RoundCount, ChainVector, InBytes(in), OutBytes(out), size / 16);
+        return TMLC_blockcipher128::DecryptCfbBlock(InBytes(in) + done, OutBytes(out) + done, size - done);
+    }
+    TMLC_blockcipher128::DecryptCfbBlock(in, out, size);
+}
+
+void TMLC_rijndael::EncryptCtr(const void* in, void* out, std::uint32_t size)
+{
+    const std::uint32_t done = size / 16 * 16;
+    if (AesPath != TMLC_aespath::Table && done > 0) {
+        RequireKey();
+        aesni::Ctr(EncryptRoundKeys, RoundCount, ChainVector, InBytes(in), OutBytes(out), size / 16);
+        return TMLC_blockcipher128::EncryptCtr(InBytes(in) + done, OutBytes(out) + done, size - done);
+    }
+    TMLC_blockcipher128::EncryptCtr(in, out, size);
+}
+
+bool SelectAesPath(TMLC_rijndael& cipher, TMLC_aespath path) noexcept
+{
+    if (!AesPathPresent(path))
+        return false;
+    cipher.AesPath = path;
+    return true;
+}
+
+TMLC_aespath ActiveAesPath(const TMLC_rijndael& cipher) noexcept
+{
+    return cipher.AesPath;
 }

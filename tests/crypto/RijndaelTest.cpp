@@ -1,3 +1,4 @@
+#include "AesPaths.h"
 #include "AesReference.h"
 #include "MLCbase64.h"
 #include "MLCrijndael.h"
@@ -62,7 +63,9 @@ TEST(Rijndael, IdentityAndSelfTest)
     EXPECT_FALSE(cipher.IsInitialized());
 }
 
-TEST(Rijndael, Fips197AppendixC)
+class RijndaelBlocks : public OnEachAesPath { };
+
+TEST_P(RijndaelBlocks, Fips197AppendixC)
 {
     const Bytes plain = Hex("00112233445566778899aabbccddeeff");
     const Bytes key = Hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
@@ -75,7 +78,7 @@ TEST(Rijndael, Fips197AppendixC)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.KeyBits);
         RijndaelFields cipher;
-        cipher.SetKey(key.data(), c.KeyBits);
+        OnPath(cipher).SetKey(key.data(), c.KeyBits);
         EXPECT_EQ(cipher.Rounds(), c.Rounds);
         EXPECT_EQ(ToHex(Encrypt(cipher, plain)), c.CipherText);
         EXPECT_EQ(ToHex(Decrypt(cipher, Hex(c.CipherText))), ToHex(plain));
@@ -126,7 +129,7 @@ TEST(Rijndael, RoundKeyLayout)
 
 // Every accepted size runs the AES variant of its whole key bytes, extended
 // with zero bytes: checked against OpenSSL on random keys and blocks.
-TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
+TEST_P(RijndaelBlocks, KeySizesMapToTheZeroExtendedAesVariant)
 {
     std::mt19937 random(197);
     const struct {
@@ -142,7 +145,7 @@ TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
             Bytes aesKey = Slice(key, 0, c.Bits / 8);
             aesKey.resize(c.AesBytes, 0);
             RijndaelFields cipher;
-            cipher.SetKey(key.data(), c.Bits);
+            OnPath(cipher).SetKey(key.data(), c.Bits);
             ASSERT_EQ(cipher.Rounds(), c.Rounds);
             EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(PeerBlock(aesKey, Bytes(16, 0))));
             for (int block = 0; block < 4; ++block) {
@@ -153,6 +156,8 @@ TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
         }
     }
 }
+
+INSTANTIATE_ON_EACH_AES_PATH(RijndaelBlocks);
 
 TEST(Rijndael, RefusedKeySizesLeaveNoKeyBehind)
 {
