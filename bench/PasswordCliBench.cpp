@@ -4,12 +4,11 @@
 #include "MLCcpu.h"
 #include "MLCrijndael.h"
 #include "MLCsha1.h"
+#include "OpenSslReference.h"
 #include "PasswordCommands.h"
 #include "PeerRatio.h"
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <chrono>
 #include <cstdio>
@@ -65,17 +64,9 @@ public:
         FFolder = pattern;
         std::ofstream(Path("password"), std::ios::binary) << Password;
 
-        unsigned char key[24] = {};
-        SHA1(reinterpret_cast<const unsigned char*>(Password), std::char_traits<char>::length(Password), key);
-        unsigned char iv[16] = {};
-        int length = 0;
-        EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-        EVP_EncryptInit_ex(context, EVP_aes_192_ecb(), nullptr, key, nullptr);
-        EVP_CIPHER_CTX_set_padding(context, 0);
-        EVP_EncryptUpdate(context, iv, &length, iv, 16);
-        EVP_CIPHER_CTX_free(context);
-        FKeyHex = Hex(key, sizeof key);
-        FIvHex = Hex(iv, sizeof iv);
+        const OpenSslPasswordKey key = OpenSslKeyOfPassword(Password);
+        FKeyHex = Hex(key.Key, sizeof key.Key);
+        FIvHex = Hex(key.Iv, sizeof key.Iv);
     }
     ~Workspace() { std::filesystem::remove_all(FFolder); }
 

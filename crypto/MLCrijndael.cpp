@@ -9,6 +9,7 @@
 #include "MLCrijndael.h"
 
 #include "MLCaesni.h"
+#include "MLCbytes.h"
 #include "MLCconst.h"
 #include "MLCwipe.h"
 
@@ -196,16 +197,6 @@ std::uint32_t InverseLastColumn(std::uint32_t a, std::uint32_t b, std::uint32_t 
     return (si(a, 0) ^ si(d, 3) ^ key) ^ (si(b, 1) ^ si(c, 2));
 }
 
-const std::uint8_t* InBytes(const void* in)
-{
-    return static_cast<const std::uint8_t*>(in);
-}
-
-std::uint8_t* OutBytes(void* out)
-{
-    return static_cast<std::uint8_t*>(out);
-}
-
 bool RijndaelSelfTest()
 {
     // FIPS-197 appendix C: one plaintext under keys 00 01 02 ... of 16, 24, 32 bytes.
@@ -259,7 +250,8 @@ void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
     std::uint32_t tk[8];
     const TWipeOnExit eraseBytes(workBytes, sizeof workBytes);
     const TWipeOnExit eraseWords(tk, sizeof tk);
-    std::memcpy(workBytes, key, keyBytes);
+    if (keyBytes != 0) // a key of fewer than 8 bits may come with no bytes at all
+        std::memcpy(workBytes, key, keyBytes);
     for (int i = 0; i < 8; ++i)
         tk[i] = LoadWord(workBytes + 4 * i);
 
@@ -302,11 +294,10 @@ void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
 
 void TMLC_rijndael::EncryptBlock(const void* in, void* out)
 {
-    if (!Initialized)
-        throw EMLC_blockcipher(MsgCipherNotInitialized);
+    RequireKey();
     if (AesPath != TMLC_aespath::Table)
-        return aesni::EncryptBlock(EncryptRoundKeys, RoundCount, InBytes(in), OutBytes(out));
-    const auto* source = static_cast<const std::uint8_t*>(in);
+        return aesni::EncryptBlock(EncryptRoundKeys, RoundCount, ByteAddress(in), ByteAddress(out));
+    const auto* source = ByteAddress(in);
     const std::uint32_t lastRound = RoundCount;
 
     // t0 to t3 hold the state with the round key of round r already added.
@@ -325,7 +316,7 @@ void TMLC_rijndael::EncryptBlock(const void* in, void* out)
         t3 = u3;
     }
     k = EncryptRoundKeys[lastRound];
-    auto* target = static_cast<std::uint8_t*>(out);
+    auto* target = ByteAddress(out);
     StoreWord(target, ForwardLastColumn(t0, t1, t2, t3, k[0]));
     StoreWord(target + 4, ForwardLastColumn(t1, t2, t3, t0, k[1]));
     StoreWord(target + 8, ForwardLastColumn(t2, t3, t0, t1, k[2]));
@@ -334,11 +325,10 @@ void TMLC_rijndael::EncryptBlock(const void* in, void* out)
 
 void TMLC_rijndael::DecryptBlock(const void* in, void* out)
 {
-    if (!Initialized)
-        throw EMLC_blockcipher(MsgCipherNotInitialized);
+    RequireKey();
     if (AesPath != TMLC_aespath::Table)
-        return aesni::DecryptBlock(DecryptRoundKeys, RoundCount, InBytes(in), OutBytes(out));
-    const auto* source = static_cast<const std::uint8_t*>(in);
+        return aesni::DecryptBlock(DecryptRoundKeys, RoundCount, ByteAddress(in), ByteAddress(out));
+    const auto* source = ByteAddress(in);
 
     const std::uint32_t* k = DecryptRoundKeys[RoundCount];
     std::uint32_t t0 = LoadWord(source) ^ k[0], t1 = LoadWord(source + 4) ^ k[1], t2 = LoadWord(source + 8) ^ k[2],
@@ -355,7 +345,7 @@ void TMLC_rijndael::DecryptBlock(const void* in, void* out)
         t3 = u3;
     }
     k = DecryptRoundKeys[0];
-    auto* target = static_cast<std::uint8_t*>(out);
+    auto* target = ByteAddress(out);
     StoreWord(target, InverseLastColumn(t0, t3, t2, t1, k[0]));
     StoreWord(target + 4, InverseLastColumn(t1, t0, t3, t2, k[1]));
     StoreWord(target + 8, InverseLastColumn(t2, t1, t0, t3, k[2]));
@@ -371,7 +361,7 @@ void TMLC_rijndael::EncryptCfb8(const void* in, void* out, std::uint32_t size)
     if (AesPath == TMLC_aespath::Table)
         return TMLC_blockcipher128::EncryptCfb8(in, out, size);
     RequireKey();
-    aesni::EncryptCfb8(EncryptRoundKeys, RoundCount, ChainVector, InBytes(in), OutBytes(out), size);
+    aesni::EncryptCfb8(EncryptRoundKeys, RoundCount, ChainVector, ByteAddress(in), ByteAddress(out), size);
 }
 
 void TMLC_rijndael::DecryptCfb8(const void* in, void* out, std::uint32_t size)
@@ -380,9 +370,9 @@ void TMLC_rijndael::DecryptCfb8(const void* in, void* out, std::uint32_t size)
     if (AesPath != TMLC_aespath::Table) {
         RequireKey();
         done = static_cast<std::uint32_t>(aesni::DecryptCfb8(EncryptRoundKeys, RoundCount,
-            AesPath == TMLC_aespath::Vaes, ChainVector, InBytes(in), OutBytes(out), size));
+            AesPath == TMLC_aespath::Vaes, ChainVector, ByteAddress(in), ByteAddress(out), size));
     }
-    TMLC_blockcipher128::DecryptCfb8(InBytes(in) + done, OutBytes(out) + done, size - done);
+    TMLC_blockcipher128::DecryptCfb8(ByteAddress(in) + done, ByteAddress(out) + done, size - done);
 }
 
 void TMLC_rijndael::DecryptCbc(const void* in, void* out, std::uint32_t size)
@@ -390,8 +380,8 @@ void TMLC_rijndael::DecryptCbc(const void* in, void* out, std::uint32_t size)
     const std::uint32_t done = size / 16 * 16;
     if (AesPath != TMLC_aespath::Table && done > 0) {
         RequireKey();
-        aesni::DecryptCbc(DecryptRoundKeys, RoundCount, ChainVector, InBytes(in), OutBytes(out), size / 16);
-        return TMLC_blockcipher128::DecryptCbc(InBytes(in) + done, OutBytes(out) + done, size - done);
+        aesni::DecryptCbc(DecryptRoundKeys, RoundCount, ChainVector, ByteAddress(in), ByteAddress(out), size / 16);
+        return TMLC_blockcipher128::DecryptCbc(ByteAddress(in) + done, ByteAddress(out) + done, size - done);
     }
     TMLC_blockcipher128::DecryptCbc(in, out, size);
 }
@@ -401,8 +391,8 @@ void TMLC_rijndael::DecryptCfbBlock(const void* in, void* out, std::uint32_t siz
     const std::uint32_t done = size / 16 * 16;
     if (AesPath != TMLC_aespath::Table && done > 0) {
         RequireKey();
-        aesni::DecryptCfbBlock(EncryptRoundKeys, RoundCount, ChainVector, InBytes(in), OutBytes(out), size / 16);
-        return TMLC_blockcipher128::DecryptCfbBlock(InBytes(in) + done, OutBytes(out) + done, size - done);
+        aesni::DecryptCfbBlock(EncryptRoundKeys, RoundCount, ChainVector, ByteAddress(in), ByteAddress(out), size / 16);
+        return TMLC_blockcipher128::DecryptCfbBlock(ByteAddress(in) + done, ByteAddress(out) + done, size - done);
     }
     TMLC_blockcipher128::DecryptCfbBlock(in, out, size);
 }
@@ -412,8 +402,8 @@ void TMLC_rijndael::EncryptCtr(const void* in, void* out, std::uint32_t size)
     const std::uint32_t done = size / 16 * 16;
     if (AesPath != TMLC_aespath::Table && done > 0) {
         RequireKey();
-        aesni::Ctr(EncryptRoundKeys, RoundCount, ChainVector, InBytes(in), OutBytes(out), size / 16);
-        return TMLC_blockcipher128::EncryptCtr(InBytes(in) + done, OutBytes(out) + done, size - done);
+        aesni::Ctr(EncryptRoundKeys, RoundCount, ChainVector, ByteAddress(in), ByteAddress(out), size / 16);
+        return TMLC_blockcipher128::EncryptCtr(ByteAddress(in) + done, ByteAddress(out) + done, size - done);
     }
     TMLC_blockcipher128::EncryptCtr(in, out, size);
 }

@@ -18,7 +18,6 @@ public:
     const TMLC_blockcipherkind& ClassType() const noexcept override { return Class; }
 
     void Wipe() override;
-    void SetKeySchedule(const void* key, std::uint32_t size) override;
     void EncryptBlock(const void* in, void* out) override;
     void DecryptBlock(const void* in, void* out) override;
 
@@ -31,6 +30,8 @@ public:
     void EncryptCtr(const void* in, void* out, std::uint32_t size) override;
 
 protected:
+    void SetKeySchedule(const void* key, std::uint32_t size) override;
+
     // 10, 12 or 14 once keyed; 0 when wiped.
     std::uint32_t RoundCount = 0;
     // Row r holds round key r in words 0 to 3; everything else stays zero.

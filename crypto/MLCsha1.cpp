@@ -1,5 +1,6 @@
 #include "MLCsha1.h"
 
+#include "MLCbytes.h"
 #include "MLCconst.h"
 #include "MLCshani.h"
 #include "MLCwipe.h"
@@ -128,7 +129,7 @@ void TMLC_sha1::Feed(const void* buffer, std::uint32_t size)
     if (BitCountLow < addedBits)
         ++BitCountHigh;
 
-    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    const auto* in = ByteAddress(buffer);
     while (size > 0) {
         const std::uint32_t room = 64 - BlockFill;
         if (size < room) {

@@ -3,12 +3,11 @@
 #include "MLCbase64.h"
 #include "MLCblockciphers.h"
 #include "MLCrijndael.h"
+#include "VectorFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -86,40 +85,13 @@ Bytes CounterPlus(Bytes counter, unsigned n)
     return counter;
 }
 
-using Record = std::map<std::string, std::string>;
-
-std::vector<Record> ReadVectorFile(const std::string& path)
-{
-    std::ifstream file(path);
-    std::vector<Record> records;
-    Record record;
-    std::string line;
-    const auto flush = [&] {
-        if (!record.empty())
-            records.push_back(record);
-        record.clear();
-    };
-    while (std::getline(file, line)) {
-        if (line.empty()) {
-            flush();
-            continue;
-        }
-        if (line[0] == '#')
-            continue;
-        const auto equals = line.find(" = ");
-        record[line.substr(0, equals)] = line.substr(equals + 3);
-    }
-    flush();
-    return records;
-}
-
 class BlockModes : public OnEachAesPath { };
 
 TEST_P(BlockModes, NistSp800_38aVectors)
 {
-    const auto records = ReadVectorFile(MARROWLEAF_TEST_DATA_DIR "/aes_modes.vec");
+    const auto records = ReadVectorFile("aes_modes.vec");
     ASSERT_EQ(records.size(), 15u);
-    for (const Record& record : records) {
+    for (const VectorRecord& record : records) {
         const ModeCase& mode = ModeNamed(record.at("Mode"));
         const Bytes key = Hex(record.at("Key"));
         const Bytes plain = Hex(record.at("Plaintext"));

@@ -1,5 +1,7 @@
 #include "MLCcpu.h"
 #include "MLCsha1.h"
+#include "TestBytes.h"
+#include "VectorFile.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -66,11 +68,15 @@ protected:
 
 TEST_P(Sha1OnEachPath, FipsExamples)
 {
-    EXPECT_EQ(OurDigest("abc"), FromHex("a9993e364706816aba3e25717850c26c9cd0d89d"));
-    EXPECT_EQ(OurDigest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-        FromHex("84983e441c3bd26ebaae4aa1f95129e5e54670f1"));
-    EXPECT_EQ(OurDigest(std::string(1000000, 'a')), FromHex("34aa973cd4c4daa4f61eeb2bdbad27316534016f"));
-    EXPECT_EQ(OurDigest(""), FromHex("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    for (const VectorRecord& record : ReadVectorFile("sha1.vec")) {
+        const Bytes piece = Hex(record.at("Message"));
+        const std::size_t repeat = record.contains("Repeat") ? std::stoul(record.at("Repeat")) : 1;
+        std::string message;
+        message.reserve(piece.size() * repeat);
+        for (std::size_t i = 0; i < repeat; ++i)
+            message += AsText(piece);
+        EXPECT_EQ(OurDigest(message), FromHex(record.at("Digest").c_str())) << record.at("Message");
+    }
 }
 
 TEST_P(Sha1OnEachPath, BlockBoundaryLengthsAgreeWithOpenSsl)

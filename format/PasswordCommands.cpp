@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <memory>
 
+void SetPasswordKey(TMLC_rijndael& cipher, std::string_view password)
+{
+    cipher.SetKeyFromPassword(password, TMLC_sha1::Class);
+}
+
 // A fresh cipher for each command, wiped before it is freed: no key outlives
 // the call. Should a step fail, its destructor wipes it.
 std::string EncryptWithPassword(std::string_view password, std::string_view text)
 {
     const auto cipher = std::make_unique<TMLC_rijndael>(nullptr);
-    cipher->SetKeyFromPassword(password, TMLC_sha1::Class);
+    SetPasswordKey(*cipher, password);
     std::string result = cipher->EncryptText(text);
     cipher->Wipe();
     return result;
@@ -20,7 +25,7 @@ std::string EncryptWithPassword(std::string_view password, std::string_view text
 std::string DecryptWithPassword(std::string_view password, std::string_view text)
 {
     const auto cipher = std::make_unique<TMLC_rijndael>(nullptr);
-    cipher->SetKeyFromPassword(password, TMLC_sha1::Class);
+    SetPasswordKey(*cipher, password);
     std::string result = std::any_of(text.begin(), text.end(), IsAsciiWhiteSpace)
         ? cipher->DecryptText(WithoutAsciiWhiteSpace(text))
         : cipher->DecryptText(text);
