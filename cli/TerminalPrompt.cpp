@@ -86,7 +86,7 @@ public:
         const int signal = CaughtSignal;
         Restore();
         if (signal != 0) {
-            std::raise(signal);
+            static_cast<void>(std::raise(signal)); // should it return, the error below ends the program
             throw ECliFailure("password entry interrupted");
         }
     }

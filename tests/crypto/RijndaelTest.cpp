@@ -1,3 +1,4 @@
+#include "AesPaths.h"
 #include "AesReference.h"
 #include "MLCbase64.h"
 #include "MLCrijndael.h"
@@ -63,17 +64,19 @@ TEST(Rijndael, IdentityAndSelfTest)
     EXPECT_FALSE(cipher.IsInitialized());
 }
 
+class RijndaelBlocks : public OnEachAesPath { };
+
 // FIPS 197's examples and the last round key of its key expansions, kept
 // in tests/data/aes_block.vec. Word c of row r of the schedule is w[4r+c],
 // its first byte least significant; the inverse cipher shares the first and
 // last rows, and nothing beyond the schedule is written.
-TEST(Rijndael, Fips197Vectors)
+TEST_P(RijndaelBlocks, Fips197Vectors)
 {
     for (const VectorRecord& record : ReadVectorFile("aes_block.vec")) {
         const Bytes key = Hex(record.at("Key"));
         SCOPED_TRACE(record.at("Key"));
         RijndaelFields cipher;
-        cipher.SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8));
+        OnPath(cipher).SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8));
         const auto rounds = static_cast<int>(std::stoul(record.at("Rounds")));
         EXPECT_EQ(cipher.Rounds(), static_cast<std::uint32_t>(rounds));
 
@@ -112,7 +115,7 @@ TEST(Rijndael, Fips197Vectors)
 
 // Every accepted size runs the AES variant of its whole key bytes, extended
 // with zero bytes: checked against OpenSSL on random keys and blocks.
-TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
+TEST_P(RijndaelBlocks, KeySizesMapToTheZeroExtendedAesVariant)
 {
     std::mt19937 random(197);
     const struct {
@@ -128,7 +131,7 @@ TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
             Bytes aesKey = Slice(key, 0, c.Bits / 8);
             aesKey.resize(c.AesBytes, 0);
             RijndaelFields cipher;
-            cipher.SetKey(key.data(), c.Bits);
+            OnPath(cipher).SetKey(key.data(), c.Bits);
             ASSERT_EQ(cipher.Rounds(), c.Rounds);
             EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(PeerBlock(aesKey, Bytes(16, 0))));
             for (int block = 0; block < 4; ++block) {
@@ -139,6 +142,8 @@ TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
         }
     }
 }
+
+INSTANTIATE_ON_EACH_AES_PATH(RijndaelBlocks);
 
 // A key of fewer than 8 bits has no whole byte, and a digest that short
 // comes as no buffer at all: no byte is read from it.

@@ -1,3 +1,4 @@
+#include "MLCcpu.h"
 #include "MLCsha1.h"
 #include "TestBytes.h"
 #include "VectorFile.h"
@@ -16,9 +17,10 @@ namespace {
 
 using Digest = std::array<std::uint8_t, 20>;
 
-Digest OurDigest(const std::string& message)
+Digest OurDigest(const std::string& message, TMLC_sha1path path = BestSha1Path())
 {
     TMLC_sha1 hash;
+    SelectSha1Path(hash, path);
     Digest digest {};
     hash.Start();
     hash.FeedText(message);
@@ -52,7 +54,19 @@ struct Sha1Fields : TMLC_sha1 {
     }
 };
 
-TEST(Sha1, FipsExamples)
+// The digests on each path the processor has: the portable steps and the SHA
+// extensions.
+class Sha1OnEachPath : public ::testing::TestWithParam<TMLC_sha1path> {
+protected:
+    void SetUp() override
+    {
+        if (!Sha1PathPresent(GetParam()))
+            GTEST_SKIP() << Sha1PathName(GetParam()) << " is not on this processor";
+    }
+    Digest OurDigest(const std::string& message) const { return ::OurDigest(message, GetParam()); }
+};
+
+TEST_P(Sha1OnEachPath, FipsExamples)
 {
     for (const VectorRecord& record : ReadVectorFile("sha1.vec")) {
         const Bytes piece = Hex(record.at("Message"));
@@ -65,7 +79,7 @@ TEST(Sha1, FipsExamples)
     }
 }
 
-TEST(Sha1, BlockBoundaryLengthsAgreeWithOpenSsl)
+TEST_P(Sha1OnEachPath, BlockBoundaryLengthsAgreeWithOpenSsl)
 {
     for (std::size_t length : { 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 127u, 128u }) {
         std::string message(length, '\0');
@@ -75,18 +89,19 @@ TEST(Sha1, BlockBoundaryLengthsAgreeWithOpenSsl)
     }
 }
 
-TEST(Sha1, PiecesOfAnySizeGiveTheOneShotDigest)
+TEST_P(Sha1OnEachPath, PiecesOfAnySizeGiveTheOneShotDigest)
 {
     std::mt19937 random(3);
     for (int round = 0; round < 200; ++round) {
-        std::string message(random() % 700, '\0');
+        std::string message(random() % 1400, '\0');
         for (auto& c : message)
             c = static_cast<char>(random());
         TMLC_sha1 hash;
+        SelectSha1Path(hash, GetParam());
         hash.Start();
         std::size_t offset = 0;
         while (offset < message.size()) {
-            const std::size_t piece = std::min<std::size_t>(random() % 130, message.size() - offset);
+            const std::size_t piece = std::min<std::size_t>(random() % 300, message.size() - offset);
             hash.Feed(message.data() + offset, static_cast<std::uint32_t>(piece)); // 0-byte pieces too
             offset += piece;
         }
@@ -95,6 +110,9 @@ TEST(Sha1, PiecesOfAnySizeGiveTheOneShotDigest)
         ASSERT_EQ(digest, OpenSslDigest(message)) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Sha1OnEachPath, ::testing::Values(TMLC_sha1path::Portable, TMLC_sha1path::ShaNi),
+    [](const auto& path) { return std::string(path.param == TMLC_sha1path::ShaNi ? "ShaNi" : "Portable"); });
 
 // 512 MiB is 2^32 bits: the count carries into its high half.
 TEST(Sha1, BitCountCarriesPastTwoToThe32Bits)
