@@ -73,7 +73,7 @@ void EmptyEditorUntimed(benchmark::State& state, TForm1& form)
 {
     state.PauseTiming();
     form.RzMemo1->SetByteText("");
-    form.RzMemo1->document()->clearUndoRedoStacks();
+    form.RzMemo1->ClearUndoHistory();
     UntilShown(form);
     state.ResumeTiming();
 }
@@ -87,7 +87,7 @@ void Command(benchmark::State& state, bool encrypt)
     for (auto _ : state) {
         state.PauseTiming();
         form->RzMemo1->SetByteText(input);
-        form->RzMemo1->document()->clearUndoRedoStacks();
+        form->RzMemo1->ClearUndoHistory();
         UntilShown(*form);
         state.ResumeTiming();
         (encrypt ? form->RzButton3 : form->RzButton4)->click();

@@ -167,8 +167,7 @@ void MainWindowTest::designedWindow()
     QCOMPARE(form.RzEdit1->text(), QString::fromLatin1(TForm1::PasswordPrompt));
     QCOMPARE(form.RzMemo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(form.RzMemo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(form.RzMemo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QVERIFY(!form.RzMemo1->document()->isUndoAvailable());
+    QVERIFY(!form.RzMemo1->IsUndoAvailable());
 
     // Hot tracking follows the pointer.
     QVERIFY(!form.RzButton3->IsHot());
@@ -301,7 +300,7 @@ void MainWindowTest::encryptMatchesOpenSsl()
     QFETCH(bool, typePassword);
     TForm1& form = *FForm;
     if (!text.isNull())
-        form.RzMemo1->setPlainText(text);
+        form.RzMemo1->SetByteText(text.toUtf8().toStdString());
     if (typePassword) {
         ClickInto(form.RzEdit1);
         TypeText(form.RzEdit1, password);
@@ -313,7 +312,7 @@ void MainWindowTest::encryptMatchesOpenSsl()
     form.RzButton3->click();
     const std::string expected = OpenSslEncryptedText(password.toLocal8Bit().toStdString(), plain);
     QCOMPARE(form.RzMemo1->ByteText(), expected);
-    QCOMPARE(form.RzMemo1->document()->blockCount(), 1);
+    QCOMPARE(form.RzMemo1->ParagraphCount(), 1u);
 
     form.RzButton4->click();
     QCOMPARE(form.RzMemo1->ByteText(), plain);
@@ -334,7 +333,11 @@ void MainWindowTest::decryptAndUndo()
     form.RzButton3->click();
     QCOMPARE(form.RzMemo1->ByteText(), once);
 
-    // A mistyped password turns the text into other bytes; Ctrl+Z brings it back.
+    // Encrypt leaves nothing to undo: the plain text must not come back.
+    QVERIFY(!form.RzMemo1->IsUndoAvailable());
+
+    // A mistyped password turns the text into other bytes; Ctrl+Z brings it
+    // back, and no further.
     ClickInto(form.RzEdit1);
     QTest::keyClicks(form.RzEdit1, "wrong");
     form.RzButton4->click();
@@ -343,7 +346,11 @@ void MainWindowTest::decryptAndUndo()
     QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form.RzMemo1->ByteText(), once);
     QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+    QCOMPARE(form.RzMemo1->ByteText(), once);
+    QTest::keyClick(form.RzMemo1, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(form.RzMemo1->ByteText() != once);
+    QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.RzMemo1->ByteText(), once);
 
     // Encrypted text with a line break behind it, as Enter or another editor leaves it.
     form.RzMemo1->SetByteText(once + "\r\n");
@@ -413,7 +420,7 @@ void MainWindowTest::saveFile()
     QVERIFY(!QFile::exists(path + QStringLiteral(".txt")));
 
     // Onto the same file again, no question; the dialog proposes the last path.
-    form.RzMemo1->clear();
+    form.RzMemo1->SetByteText("");
     const auto box = CatchMessageBox([&] { form.RzButton2->click(); });
     QVERIFY(!box);
     QCOMPARE(ReadAll(path), QByteArray());
@@ -509,9 +516,7 @@ void MainWindowTest::capacityRefusesLargeTexts()
     QApplication::clipboard()->setText(QString(11, u'c'));
     const auto paste = [&] { QTest::keyClick(form.RzMemo1, Qt::Key_V, Qt::ControlModifier); };
     QVERIFY(refused(paste));
-    QTextCursor one = form.RzMemo1->textCursor();
-    one.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-    form.RzMemo1->setTextCursor(one);
+    form.RzMemo1->SetSelection(0, 1);
     QVERIFY(!refused(paste));
     QCOMPARE(form.RzMemo1->ByteText(), std::string(11, 'c') + std::string(989, 'k'));
 }
