@@ -41,6 +41,8 @@ void TRowLayout::SetFont(const QFont& font)
     FAsciiAdvance['\t'] = TabSpaces * FAsciiAdvance[' '];
     FMarkerAdvance = QFontMetricsF(FMarkerFont).horizontalAdvance(QStringLiteral("FF")) + 4;
     FAdvances.clear();
+    FMeasuredAdvance = 0;
+    FMeasuredBytes = 0;
     Invalidate(0);
 }
 
@@ -96,8 +98,10 @@ std::size_t TRowLayout::RowEnd(std::size_t start, bool& last) const
             if (b >= 0x80 || b == '\r' || b == '\n' || (b < 0x20 && b != '\t') || b == 0x7F)
                 break;
             const qreal advance = FAsciiAdvance[b];
-            if (x + advance > FWidth && i + k > start && b != ' ')
+            if (x + advance > FWidth && i + k > start && b != ' ') {
+                FMeasuredAdvance += x;
                 return afterSpace > start ? afterSpace : i + k;
+            }
             x += advance;
             if (b == ' ' || b == '\t')
                 afterSpace = i + k + 1;
@@ -108,16 +112,21 @@ std::size_t TRowLayout::RowEnd(std::size_t start, bool& last) const
         if (k > 0)
             continue;
         const char b = FDocument.At(i);
-        if (b == '\r' || b == '\n')
+        if (b == '\r' || b == '\n') {
+            FMeasuredAdvance += x;
             return (b == '\r' && i + 1 < size && FDocument.At(i + 1) == '\n') ? i + 2 : i + 1;
+        }
         const TUtf8Char c = CharAt(FDocument, i);
         const qreal advance = Advance(c);
-        if (x + advance > FWidth && i > start)
+        if (x + advance > FWidth && i > start) {
+            FMeasuredAdvance += x;
             return afterSpace > start ? afterSpace : i;
+        }
         x += advance;
         i += c.Length;
     }
     last = true;
+    FMeasuredAdvance += x;
     return size;
 }
 
@@ -126,6 +135,7 @@ void TRowLayout::EnsureRows(std::size_t count)
     while (!FComplete && FRowStarts.size() < count) {
         bool last = false;
         const std::size_t next = RowEnd(FRowStarts.back(), last);
+        FMeasuredBytes += next - FRowStarts.back();
         if (last)
             FComplete = true;
         else
@@ -140,7 +150,8 @@ std::size_t TRowLayout::EstimatedRows() const noexcept
     const std::size_t from = FRowStarts.back();
     const std::size_t paragraphs = FDocument.ParagraphCount() - FDocument.ParagraphOf(from);
     const auto bytes = static_cast<qreal>(FDocument.Size() - from);
-    const auto wrapped = static_cast<std::size_t>(bytes * FAverageAdvance / FWidth);
+    const qreal advance = FMeasuredBytes > 0 ? FMeasuredAdvance / static_cast<qreal>(FMeasuredBytes) : FAverageAdvance;
+    const auto wrapped = static_cast<std::size_t>(bytes * advance / FWidth);
     return FRowStarts.size() - 1 + std::max<std::size_t>(paragraphs, wrapped);
 }
 

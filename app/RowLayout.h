@@ -71,6 +71,9 @@ private:
     qreal FRowHeight = 16;
     qreal FAscent = 12;
     qreal FAverageAdvance = 7;
+    // Advance per byte of the rows found so far, for estimating the rest.
+    mutable qreal FMeasuredAdvance = 0;
+    mutable std::size_t FMeasuredBytes = 0;
     qreal FMarkerAdvance = 16;
     std::array<qreal, 128> FAsciiAdvance {};
     mutable QHash<char32_t, qreal> FAdvances;

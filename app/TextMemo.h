@@ -60,6 +60,7 @@ public:
     // Rows laid out so far and the row the caret is in, for tests and benchmarks.
     std::size_t ParagraphCount() const noexcept { return FDocument.ParagraphCount(); }
     std::size_t TopRow() const;
+    std::size_t LaidOutRows() const noexcept { return FLayout.KnownRows(); }
     QRect CaretRect();
     const TByteDocument& Document() const noexcept { return FDocument; }
 

@@ -7,6 +7,7 @@
 #include "ModalCatcher.h"
 #include "OpenSslReference.h"
 #include "PasswordEdit.h"
+#include "TextBytes.h"
 #include "TextMemo.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -85,6 +86,8 @@ private slots:
     void decryptStopsAtZeroByte();
     void openFile_data();
     void openFile();
+    void bytesSurvive_data();
+    void bytesSurvive();
     void saveFile();
     void fileErrorsReachTheErrorBox();
     void saveTargetChangedAfterTheDialog();
@@ -402,6 +405,48 @@ void MainWindowTest::openFile()
         QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form.RzMemo1->ByteText(), SampleText);
     }
+}
+
+void MainWindowTest::bytesSurvive_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xFF\xFE\xC3(\xE2\x82 \x80\xED\xA0\x80z");
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9\r\n");
+    QTest::newRow("no-break space") << QByteArray("a\xC2\xA0"
+                                                  "b\r\n");
+    QTest::newRow("line and paragraph separators") << QByteArray("a\xE2\x80\xA8"
+                                                                 "b\xE2\x80\xA9"
+                                                                 "c");
+    QTest::newRow("lone CR") << QByteArray("one\rtwo\r");
+    QTest::newRow("lone LF") << QByteArray("one\ntwo\n");
+    QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\re\r\r\n");
+    QTest::newRow("right to left and combining") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D e\xCC\x81");
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+    QTest::newRow("controls and tab") << QByteArray("\x01\t\x1B\x7F");
+}
+
+// Every byte string without a zero byte survives Decrypt then Encrypt
+// exactly, and Open then Save gives the file back with CR LF breaks.
+void MainWindowTest::bytesSurvive()
+{
+    QFETCH(QByteArray, bytes);
+    TForm1& form = *FForm;
+    const std::string plain = bytes.toStdString();
+    const std::string encrypted = OpenSslEncryptedText(TForm1::PasswordPrompt, plain);
+    form.RzMemo1->SetByteText(encrypted);
+    form.RzButton4->click();
+    QCOMPARE(form.RzMemo1->ByteText(), plain);
+    form.RzButton3->click();
+    QCOMPARE(form.RzMemo1->ByteText(), encrypted);
+
+    const QString path = FDir.filePath(QStringLiteral("bytes.txt"));
+    const QString copy = FDir.filePath(QStringLiteral("bytes-copy.txt"));
+    WriteAll(path, bytes);
+    FOpenDouble.Answer = path;
+    form.RzButton1->click();
+    FSaveDouble.Answer = copy;
+    form.RzButton2->click();
+    QCOMPARE(ReadAll(copy), QByteArray::fromStdString(NormaliseLineBreaks(plain)));
 }
 
 void MainWindowTest::saveFile()
