@@ -1,9 +1,0 @@
-#pragma once
-
-#include <string>
-#include <string_view>
-
-// The encrypted text as OpenSSL computes it: AES-192 in CFB-8, keyed with the
-// SHA-1 digest of the password followed by four zero bytes, starting from the
-// encryption of the zero block; then Base64 on one line.
-std::string OpenSslEncryptedText(std::string_view password, std::string_view text);
