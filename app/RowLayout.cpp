@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -43,7 +44,7 @@ void TRowLayout::SetFont(const QFont& font)
     FAdvances.clear();
     FMeasuredAdvance = 0;
     FMeasuredBytes = 0;
-    Invalidate(0);
+    ForgetRows();
 }
 
 void TRowLayout::SetWidth(qreal width)
@@ -52,7 +53,14 @@ void TRowLayout::SetWidth(qreal width)
     if (width == FWidth)
         return;
     FWidth = width;
-    Invalidate(0);
+    ForgetRows();
+}
+
+void TRowLayout::ForgetRows()
+{
+    FParagraphs.clear();
+    FMeasuredRows = 0;
+    FMeasuredParagraphs = 0;
 }
 
 qreal TRowLayout::Advance(const TUtf8Char& c) const
@@ -69,26 +77,63 @@ qreal TRowLayout::Advance(const TUtf8Char& c) const
     return advance;
 }
 
-void TRowLayout::Invalidate(std::size_t pos)
+void TRowLayout::Changed(std::size_t pos, std::size_t removed, std::size_t inserted)
 {
-    // A row's wrap depends on the first word of the next row, so the row
-    // before the edited one is found again too.
-    auto row = std::upper_bound(FRowStarts.begin(), FRowStarts.end(), pos);
-    const std::size_t keep = std::max<std::ptrdiff_t>(row - FRowStarts.begin() - 2, 1);
-    // Rows of earlier paragraphs keep their starts; those of this one may not.
-    FRowStarts.resize(std::min(keep, FRowStarts.size()));
-    while (FRowStarts.size() > 1 && FRowStarts.back() > FDocument.Size())
-        FRowStarts.pop_back();
-    FComplete = false;
+    if (pos == 0 && inserted == FDocument.Size()) {
+        // A new text: what was measured of the old one says nothing of it.
+        ForgetRows();
+        FMeasuredAdvance = 0;
+        FMeasuredBytes = 0;
+        return;
+    }
+    std::map<std::size_t, TParagraphRows> kept;
+    for (auto& [start, rows] : FParagraphs) {
+        std::size_t now = start;
+        if (start > pos + removed)
+            now = start - removed + inserted;
+        else if (start > pos)
+            continue; // in the removed bytes
+        const std::size_t paragraph = FDocument.ParagraphOf(now);
+        if (FDocument.ParagraphStart(paragraph) != now)
+            continue; // joined to the one before
+        const std::size_t next
+            = paragraph + 1 < FDocument.ParagraphCount() ? FDocument.ParagraphStart(paragraph + 1) : FDocument.Size();
+        if (start <= pos && next >= pos) {
+            // A row's wrap depends on the first word of the next row, so the
+            // row before the edited one is found again too.
+            const auto edited = std::upper_bound(rows.Starts.begin(), rows.Starts.end(), pos - start);
+            const auto keep = std::max<std::ptrdiff_t>(edited - rows.Starts.begin() - 2, 1);
+            rows.Starts.resize(static_cast<std::size_t>(keep));
+            rows.Complete = false;
+        }
+        kept.emplace(now, std::move(rows));
+    }
+    FParagraphs = std::move(kept);
 }
 
-std::size_t TRowLayout::RowEnd(std::size_t start, bool& last) const
+void TRowLayout::Trim(std::size_t pos)
+{
+    if (FParagraphs.size() <= MaxKeptParagraphs)
+        return;
+    std::vector<std::size_t> starts;
+    starts.reserve(FParagraphs.size());
+    for (const auto& entry : FParagraphs)
+        starts.push_back(entry.first);
+    const auto distance = [pos](std::size_t start) { return start > pos ? start - pos : pos - start; };
+    const auto middle = starts.begin() + MaxKeptParagraphs / 2;
+    std::nth_element(
+        starts.begin(), middle, starts.end(), [&](std::size_t a, std::size_t b) { return distance(a) < distance(b); });
+    for (auto far = middle; far != starts.end(); ++far)
+        FParagraphs.erase(*far);
+}
+
+std::size_t TRowLayout::RowEnd(std::size_t start, bool& endsParagraph) const
 {
     const std::size_t size = FDocument.Size();
     qreal x = 0;
     std::size_t i = start;
     std::size_t afterSpace = 0;
-    last = false;
+    endsParagraph = false;
     while (i < size) {
         // Plain ASCII straight from memory, everything else by character.
         const std::string_view part = FDocument.ContiguousFrom(i);
@@ -114,6 +159,7 @@ std::size_t TRowLayout::RowEnd(std::size_t start, bool& last) const
         const char b = FDocument.At(i);
         if (b == '\r' || b == '\n') {
             FMeasuredAdvance += x;
+            endsParagraph = true;
             return (b == '\r' && i + 1 < size && FDocument.At(i + 1) == '\n') ? i + 2 : i + 1;
         }
         const TUtf8Char c = CharAt(FDocument, i);
@@ -125,59 +171,193 @@ std::size_t TRowLayout::RowEnd(std::size_t start, bool& last) const
         x += advance;
         i += c.Length;
     }
-    last = true;
+    endsParagraph = true;
     FMeasuredAdvance += x;
     return size;
 }
 
-void TRowLayout::EnsureRows(std::size_t count)
+TRowLayout::TParagraphRows& TRowLayout::RowsOfParagraph(std::size_t paragraph)
 {
-    while (!FComplete && FRowStarts.size() < count) {
-        bool last = false;
-        const std::size_t next = RowEnd(FRowStarts.back(), last);
-        FMeasuredBytes += next - FRowStarts.back();
-        if (last)
-            FComplete = true;
-        else
-            FRowStarts.push_back(next);
+    return FParagraphs[FDocument.ParagraphStart(paragraph)];
+}
+
+void TRowLayout::LayOutUntil(std::size_t paragraphStart, TParagraphRows& rows, std::size_t offset)
+{
+    while (!rows.Complete && rows.Starts.back() <= offset) {
+        const std::size_t from = paragraphStart + rows.Starts.back();
+        bool ends = false;
+        const std::size_t next = RowEnd(from, ends);
+        FMeasuredBytes += next - from;
+        if (ends) {
+            rows.Complete = true;
+            FMeasuredRows += rows.Starts.size();
+            ++FMeasuredParagraphs;
+        } else {
+            rows.Starts.push_back(next - paragraphStart);
+        }
     }
 }
 
-std::size_t TRowLayout::EstimatedRows() const noexcept
+TRowLayout::TRowPlace TRowLayout::PlaceOf(std::size_t pos)
 {
-    if (FComplete)
-        return FRowStarts.size();
-    const std::size_t from = FRowStarts.back();
-    const std::size_t paragraphs = FDocument.ParagraphCount() - FDocument.ParagraphOf(from);
-    const auto bytes = static_cast<qreal>(FDocument.Size() - from);
-    const qreal advance = FMeasuredBytes > 0 ? FMeasuredAdvance / static_cast<qreal>(FMeasuredBytes) : FAverageAdvance;
-    const auto wrapped = static_cast<std::size_t>(bytes * advance / FWidth);
-    return FRowStarts.size() - 1 + std::max<std::size_t>(paragraphs, wrapped);
+    const std::size_t paragraph = FDocument.ParagraphOf(pos);
+    const std::size_t start = FDocument.ParagraphStart(paragraph);
+    TParagraphRows& rows = RowsOfParagraph(paragraph);
+    LayOutUntil(start, rows, pos - start);
+    const auto row = std::upper_bound(rows.Starts.begin(), rows.Starts.end(), pos - start);
+    return { paragraph, start, &rows, static_cast<std::size_t>(row - rows.Starts.begin()) - 1 };
 }
 
-std::size_t TRowLayout::RowOf(std::size_t pos)
+std::size_t TRowLayout::RowStartOf(std::size_t pos)
 {
-    while (!FComplete && FRowStarts.back() <= pos)
-        EnsureRows(FRowStarts.size() + std::max<std::size_t>(64, FRowStarts.size() / 4));
-    auto row = std::upper_bound(FRowStarts.begin(), FRowStarts.end(), pos);
-    return static_cast<std::size_t>(row - FRowStarts.begin()) - 1;
+    const TRowPlace place = PlaceOf(std::min(pos, FDocument.Size()));
+    return place.ParagraphStart + place.Rows->Starts[place.Index];
+}
+
+std::optional<std::size_t> TRowLayout::NextRow(std::size_t row)
+{
+    const TRowPlace place = PlaceOf(row);
+    if (place.Index + 1 < place.Rows->Starts.size())
+        return place.ParagraphStart + place.Rows->Starts[place.Index + 1];
+    if (place.Paragraph + 1 < FDocument.ParagraphCount())
+        return FDocument.ParagraphStart(place.Paragraph + 1);
+    return std::nullopt;
+}
+
+std::optional<std::size_t> TRowLayout::PreviousRow(std::size_t row)
+{
+    const TRowPlace place = PlaceOf(row);
+    if (place.Index > 0)
+        return place.ParagraphStart + place.Rows->Starts[place.Index - 1];
+    if (place.Paragraph == 0)
+        return std::nullopt;
+    const std::size_t start = FDocument.ParagraphStart(place.Paragraph - 1);
+    TParagraphRows& rows = RowsOfParagraph(place.Paragraph - 1);
+    LayOutUntil(start, rows, std::numeric_limits<std::size_t>::max());
+    return start + rows.Starts.back();
+}
+
+std::size_t TRowLayout::MoveRows(std::size_t row, std::ptrdiff_t count, std::ptrdiff_t* moved)
+{
+    std::ptrdiff_t done = 0;
+    while (done != count) {
+        const auto next = count > 0 ? NextRow(row) : PreviousRow(row);
+        if (!next)
+            break;
+        row = *next;
+        done += count > 0 ? 1 : -1;
+    }
+    if (moved)
+        *moved = done;
+    return row;
+}
+
+std::size_t TRowLayout::RowLimit(std::size_t row)
+{
+    return NextRow(row).value_or(FDocument.Size());
 }
 
 std::size_t TRowLayout::RowTextEnd(std::size_t row)
 {
-    EnsureRows(row + 2);
-    std::size_t end = row + 1 < FRowStarts.size() ? FRowStarts[row + 1] : FDocument.Size();
-    if (end > FRowStarts[row] && FDocument.At(end - 1) == '\n')
-        --end;
-    if (end > FRowStarts[row] && FDocument.At(end - 1) == '\r')
-        --end;
-    return end;
+    const TRowPlace place = PlaceOf(row);
+    if (place.Index + 1 < place.Rows->Starts.size())
+        return place.ParagraphStart + place.Rows->Starts[place.Index + 1];
+    return FDocument.ParagraphEnd(place.Paragraph);
+}
+
+qreal TRowLayout::AdvancePerByte() const noexcept
+{
+    return FMeasuredBytes > 0 ? FMeasuredAdvance / static_cast<qreal>(FMeasuredBytes) : FAverageAdvance;
+}
+
+std::size_t TRowLayout::EstimatedRows(std::size_t first, std::size_t last) const
+{
+    if (first >= last)
+        return 0;
+    if (last - first <= ExactParagraphs) {
+        // Few paragraphs: those laid out count exactly, so that a short
+        // text's scroll bar is exact.
+        std::size_t rows = 0;
+        for (std::size_t paragraph = first; paragraph < last; ++paragraph) {
+            const auto found = FParagraphs.find(FDocument.ParagraphStart(paragraph));
+            if (found != FParagraphs.end() && found->second.Complete)
+                rows += found->second.Starts.size();
+            else
+                rows += EstimatedRowsOf(paragraph, paragraph + 1);
+        }
+        return rows;
+    }
+    return EstimatedRowsOf(first, last);
+}
+
+std::size_t TRowLayout::EstimatedRowsOf(std::size_t first, std::size_t last) const
+{
+    const auto paragraphs = static_cast<qreal>(last - first);
+    const std::size_t end = last < FDocument.ParagraphCount() ? FDocument.ParagraphStart(last) : FDocument.Size();
+    const auto bytes = static_cast<qreal>(end - FDocument.ParagraphStart(first));
+    const qreal perParagraph
+        = FMeasuredParagraphs > 0 ? static_cast<qreal>(FMeasuredRows) / static_cast<qreal>(FMeasuredParagraphs) : 1;
+    const qreal wrapped = bytes * AdvancePerByte() / FWidth;
+    return static_cast<std::size_t>(std::llround(std::max({ paragraphs * perParagraph, wrapped, paragraphs })));
+}
+
+std::size_t TRowLayout::RowsBefore(std::size_t row)
+{
+    const TRowPlace place = PlaceOf(row);
+    return EstimatedRows(0, place.Paragraph) + place.Index;
+}
+
+std::size_t TRowLayout::RowsFrom(std::size_t row, std::size_t exactRows)
+{
+    std::size_t rows = 1;
+    for (; rows < exactRows; ++rows) {
+        const auto next = NextRow(row);
+        if (!next)
+            return rows;
+        row = *next;
+    }
+    const TRowPlace place = PlaceOf(row);
+    const TParagraphRows& known = *place.Rows;
+    rows += known.Starts.size() - place.Index - 1;
+    if (!known.Complete) {
+        const std::size_t rest = FDocument.ParagraphEnd(place.Paragraph) - place.ParagraphStart - known.Starts.back();
+        rows += static_cast<std::size_t>(std::llround(static_cast<qreal>(rest) * AdvancePerByte() / FWidth));
+    }
+    return rows + EstimatedRows(place.Paragraph + 1, FDocument.ParagraphCount());
+}
+
+std::size_t TRowLayout::RowNear(std::size_t rowsBefore)
+{
+    // The last paragraph with at most that many rows above it.
+    std::size_t low = 0;
+    std::size_t high = FDocument.ParagraphCount() - 1;
+    while (low < high) {
+        const std::size_t middle = low + (high - low + 1) / 2;
+        if (EstimatedRows(0, middle) <= rowsBefore)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const std::size_t start = FDocument.ParagraphStart(low);
+    TParagraphRows& rows = RowsOfParagraph(low);
+    const std::size_t index = rowsBefore - EstimatedRows(0, low);
+    while (!rows.Complete && rows.Starts.size() <= index)
+        LayOutUntil(start, rows, rows.Starts.back());
+    return start + rows.Starts[std::min(index, rows.Starts.size() - 1)];
+}
+
+std::size_t TRowLayout::KeptRows() const noexcept
+{
+    std::size_t rows = 0;
+    for (const auto& entry : FParagraphs)
+        rows += entry.second.Starts.size();
+    return rows;
 }
 
 qreal TRowLayout::XOf(std::size_t row, std::size_t pos)
 {
     qreal x = 0;
-    for (std::size_t i = FRowStarts[row]; i < pos;) {
+    for (std::size_t i = row; i < pos;) {
         const TUtf8Char c = CharAt(FDocument, i);
         x += Advance(c);
         i += c.Length;
@@ -189,7 +369,7 @@ std::size_t TRowLayout::PositionAt(std::size_t row, qreal x)
 {
     const std::size_t end = RowTextEnd(row);
     qreal left = 0;
-    std::size_t i = FRowStarts[row];
+    std::size_t i = row;
     while (i < end) {
         const TUtf8Char c = CharAt(FDocument, i);
         const qreal advance = Advance(c);

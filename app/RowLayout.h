@@ -8,16 +8,19 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
+#include <optional>
 #include <vector>
 
 class TByteDocument;
 
-// Where the editor's rows begin. Rows are found from the start of the text
-// on, as far as the view has asked, from cached advances of the font: no
-// paragraph is ever laid out as a whole. A row breaks after the last space
-// that fits, or anywhere when a run of characters is longer than a row.
-// Rows beyond the ones found are estimated, so that the scroll bar's range
-// is close without laying out the rest of the text.
+// Where the editor's rows begin. A row is named by the byte offset it starts
+// at. Rows are found paragraph by paragraph, and within a paragraph from its
+// start only as far as asked, from cached advances of the font: a view at
+// the end of a large text lays out the paragraphs it shows and no others.
+// A row breaks after the last space that fits, or anywhere when a run of
+// characters is longer than a row. Rows of paragraphs not laid out are
+// estimated from measured averages, for the scroll bar.
 class TRowLayout {
 public:
     explicit TRowLayout(const TByteDocument& document);
@@ -30,22 +33,32 @@ public:
     qreal RowHeight() const noexcept { return FRowHeight; }
     qreal Ascent() const noexcept { return FAscent; }
 
-    // The text changed from pos on: rows from shortly before it are found again.
-    void Invalidate(std::size_t pos);
+    // The document's removed bytes at pos were replaced by inserted ones:
+    // rows from shortly before pos on are found again, rows of later
+    // paragraphs are kept.
+    void Changed(std::size_t pos, std::size_t removed, std::size_t inserted);
+    // Forgets the rows of paragraphs far from pos when many are kept.
+    void Trim(std::size_t pos);
 
-    // Rows found so far, and whether they reach the end of the text.
-    std::size_t KnownRows() const noexcept { return FRowStarts.size(); }
-    bool Complete() const noexcept { return FComplete; }
-    // The rows found plus an estimate of the rest.
-    std::size_t EstimatedRows() const noexcept;
-    // Finds rows until there are count of them or the text ends.
-    void EnsureRows(std::size_t count);
-
-    // The row that shows pos (the later one where a wrapped row ends).
-    std::size_t RowOf(std::size_t pos);
-    std::size_t RowStart(std::size_t row) const noexcept { return FRowStarts[row]; }
-    // Where the row's characters end, before a line break.
+    // The start of the row that shows pos (the later one where a wrapped row ends).
+    std::size_t RowStartOf(std::size_t pos);
+    std::optional<std::size_t> NextRow(std::size_t row);
+    std::optional<std::size_t> PreviousRow(std::size_t row);
+    // The row count rows below (above when negative), stopping at the text's
+    // first or last row; moved tells how many rows it went.
+    std::size_t MoveRows(std::size_t row, std::ptrdiff_t count, std::ptrdiff_t* moved = nullptr);
+    // Where the row ends, its line break included, and where its characters end.
+    std::size_t RowLimit(std::size_t row);
     std::size_t RowTextEnd(std::size_t row);
+
+    // Rows above the given one and rows from it to the end, counted where
+    // laid out and estimated elsewhere; exact near the top and the end.
+    std::size_t RowsBefore(std::size_t row);
+    std::size_t RowsFrom(std::size_t row, std::size_t exactRows);
+    // The row that RowsBefore puts at about the given count.
+    std::size_t RowNear(std::size_t rowsBefore);
+    // Rows found and kept, for tests and benchmarks.
+    std::size_t KeptRows() const noexcept;
 
     qreal Advance(const TUtf8Char& c) const;
     // The x of pos within its row, and the character start nearest to x.
@@ -60,9 +73,35 @@ public:
     }
 
 private:
-    // Lays out the row starting at start: the start of the next row, or the
-    // text's size when this row is the last.
-    std::size_t RowEnd(std::size_t start, bool& last) const;
+    // Paragraphs whose rows are kept before Trim forgets the farthest.
+    static constexpr std::size_t MaxKeptParagraphs = 8192;
+    // Up to this many paragraphs, estimates count laid-out ones exactly.
+    static constexpr std::size_t ExactParagraphs = 512;
+
+    struct TParagraphRows {
+        std::vector<std::size_t> Starts { 0 }; // from the paragraph's start
+        bool Complete = false;
+    };
+    struct TRowPlace {
+        std::size_t Paragraph;
+        std::size_t ParagraphStart;
+        TParagraphRows* Rows;
+        std::size_t Index;
+    };
+
+    // Lays out the row starting at start: the start of the next row, and
+    // whether this row ends its paragraph.
+    std::size_t RowEnd(std::size_t start, bool& endsParagraph) const;
+    TParagraphRows& RowsOfParagraph(std::size_t paragraph);
+    // Finds rows of the paragraph until one starts after offset or it ends.
+    void LayOutUntil(std::size_t paragraphStart, TParagraphRows& rows, std::size_t offset);
+    TRowPlace PlaceOf(std::size_t pos);
+    // Rows of the paragraphs [first, last) not laid out, estimated.
+    std::size_t EstimatedRows(std::size_t first, std::size_t last) const;
+    // The same from averages alone.
+    std::size_t EstimatedRowsOf(std::size_t first, std::size_t last) const;
+    qreal AdvancePerByte() const noexcept;
+    void ForgetRows();
 
     const TByteDocument& FDocument;
     QFont FFont;
@@ -71,12 +110,14 @@ private:
     qreal FRowHeight = 16;
     qreal FAscent = 12;
     qreal FAverageAdvance = 7;
-    // Advance per byte of the rows found so far, for estimating the rest.
+    // Advance per byte and rows per paragraph measured so far, for estimates.
     mutable qreal FMeasuredAdvance = 0;
     mutable std::size_t FMeasuredBytes = 0;
+    std::size_t FMeasuredRows = 0;
+    std::size_t FMeasuredParagraphs = 0;
     qreal FMarkerAdvance = 16;
     std::array<qreal, 128> FAsciiAdvance {};
     mutable QHash<char32_t, qreal> FAdvances;
-    std::vector<std::size_t> FRowStarts { 0 };
-    bool FComplete = false;
+    // Rows of the paragraphs laid out, by the paragraph's start.
+    std::map<std::size_t, TParagraphRows> FParagraphs;
 };

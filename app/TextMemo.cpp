@@ -29,6 +29,9 @@ constexpr int Margin = 4;
 constexpr int AutoScrollInterval = 50;
 // The input method sees this much text around the caret at most.
 constexpr std::size_t SurroundingBytes = 1024;
+// A scroll bar move of more pages than this jumps to the estimated row
+// instead of stepping row by row.
+constexpr int StepPages = 4;
 
 std::string BytesFromMimeData(const QMimeData* source)
 {
@@ -71,6 +74,7 @@ TTextMemo::TTextMemo(QWidget* parent)
     FLayout.SetFont(font());
     FAutoScroll.setInterval(AutoScrollInterval);
     connect(&FAutoScroll, &QTimer::timeout, this, &TTextMemo::AutoScroll);
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &TTextMemo::UpdateScrollRange);
 }
 
 void TTextMemo::CheckCapacity(std::size_t pos, std::size_t length, std::size_t inserted) const
@@ -93,14 +97,15 @@ void TTextMemo::SetByteText(std::string_view bytes)
     // As after any new text: caret at the start, nothing selected, scrolled to the top.
     FAnchor = FCaret = 0;
     FGoalX = -1;
-    verticalScrollBar()->setValue(0);
+    FTop = 0;
+    UpdateScrollRange();
     ChangedSelection();
 }
 
 void TTextMemo::Edit(std::size_t pos, std::size_t length, std::string_view bytes, bool typing)
 {
     FHistory.Replace(FDocument, pos, length, bytes, typing);
-    FLayout.Invalidate(pos);
+    FollowChange(pos, length, bytes.size());
     FAnchor = FCaret = pos + bytes.size();
     FGoalX = -1;
     UpdateScrollRange();
@@ -135,7 +140,7 @@ void TTextMemo::PlaceAfterChange(const std::optional<TEditHistory::TChange>& cha
 {
     if (!change)
         return;
-    FLayout.Invalidate(change->Pos);
+    FollowChange(change->Pos, change->Removed, change->Length);
     FAnchor = FCaret = change->Pos + change->Length;
     FGoalX = -1;
     UpdateScrollRange();
@@ -239,61 +244,97 @@ std::size_t TTextMemo::TopRow() const
     return static_cast<std::size_t>(verticalScrollBar()->value());
 }
 
+void TTextMemo::FollowChange(std::size_t pos, std::size_t removed, std::size_t inserted)
+{
+    FLayout.Changed(pos, removed, inserted);
+    if (FTop > pos + removed)
+        FTop = FTop - removed + inserted;
+    else if (FTop > pos)
+        FTop = pos;
+    FTop = FLayout.RowStartOf(FTop);
+}
+
+std::size_t TTextMemo::BottomTopRow()
+{
+    return FLayout.MoveRows(FLayout.RowStartOf(FDocument.Size()), 1 - VisibleRows());
+}
+
 void TTextMemo::UpdateScrollRange()
 {
     const int visible = VisibleRows();
-    FLayout.EnsureRows(TopRow() + visible + 1);
-    const std::size_t rows = FLayout.EstimatedRows();
-    const auto maximum = static_cast<int>(std::min<std::size_t>(
-        rows > std::size_t(visible) ? rows - visible : 0, static_cast<std::size_t>(std::numeric_limits<int>::max())));
-    verticalScrollBar()->setPageStep(visible);
-    verticalScrollBar()->setSingleStep(1);
-    verticalScrollBar()->setRange(0, maximum);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(visible);
+    bar->setSingleStep(1);
+    if (bar->isSliderDown())
+        return; // the user holds it: neither its range nor its value jumps
+    std::size_t below = FLayout.RowsFrom(FTop, static_cast<std::size_t>(visible) + 1);
+    if (below < static_cast<std::size_t>(visible) && FTop > 0) {
+        // The text ends above the view's bottom, after a deletion: fill the view.
+        FTop = BottomTopRow();
+        below = FLayout.RowsFrom(FTop, static_cast<std::size_t>(visible) + 1);
+    }
+    const std::size_t above = FLayout.RowsBefore(FTop);
+    const std::size_t rows = above + below;
+    constexpr auto Largest = static_cast<std::size_t>(std::numeric_limits<int>::max());
+    FSettingScrollBar = true;
+    bar->setRange(0, static_cast<int>(std::min(rows > std::size_t(visible) ? rows - visible : 0, Largest)));
+    bar->setValue(static_cast<int>(std::min(above, Largest)));
+    FScrollValue = bar->value();
+    FSettingScrollBar = false;
+}
+
+int TTextMemo::RowsFromTop(std::size_t row)
+{
+    if (row < FTop)
+        return -1;
+    const int visible = VisibleRows();
+    std::size_t at = FTop;
+    for (int rows = 0; rows <= visible; ++rows) {
+        if (at == row)
+            return rows;
+        const auto next = FLayout.NextRow(at);
+        if (!next)
+            break;
+        at = *next;
+    }
+    return visible + 1;
 }
 
 void TTextMemo::EnsureCaretVisible()
 {
-    const std::size_t row = FLayout.RowOf(FCaret);
-    const auto visible = static_cast<std::size_t>(VisibleRows());
-    UpdateScrollRange();
-    if (row < TopRow())
-        verticalScrollBar()->setValue(static_cast<int>(row));
-    else if (row >= TopRow() + visible)
-        verticalScrollBar()->setValue(static_cast<int>(row + 1 - visible));
+    const std::size_t row = FLayout.RowStartOf(FCaret);
+    if (row < FTop)
+        FTop = row;
+    else if (RowsFromTop(row) >= VisibleRows())
+        FTop = FLayout.MoveRows(row, 1 - VisibleRows());
     UpdateScrollRange();
 }
 
 QRect TTextMemo::CaretRect()
 {
-    const std::size_t row = FLayout.RowOf(FCaret);
+    const std::size_t row = FLayout.RowStartOf(FCaret);
     const qreal x = Margin + FLayout.XOf(row, FCaret);
-    const qreal y = Margin + (static_cast<qreal>(row) - static_cast<qreal>(TopRow())) * FLayout.RowHeight();
+    const qreal y = Margin + RowsFromTop(row) * FLayout.RowHeight();
     return QRect(static_cast<int>(x), static_cast<int>(y), 1, static_cast<int>(FLayout.RowHeight()));
 }
 
 std::size_t TTextMemo::PositionAt(QPointF point)
 {
     const qreal rowFromTop = std::floor((point.y() - Margin) / FLayout.RowHeight());
-    const auto top = static_cast<std::ptrdiff_t>(TopRow());
-    const auto wanted
-        = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, top + static_cast<std::ptrdiff_t>(rowFromTop)));
-    FLayout.EnsureRows(wanted + 1);
-    const std::size_t row = std::min(wanted, FLayout.KnownRows() - 1);
+    const std::size_t row = FLayout.MoveRows(FTop, static_cast<std::ptrdiff_t>(rowFromTop));
     return FLayout.PositionAt(row, point.x() - Margin);
 }
 
 std::size_t TTextMemo::VerticalMove(std::ptrdiff_t rows)
 {
-    const std::size_t row = FLayout.RowOf(FCaret);
+    const std::size_t row = FLayout.RowStartOf(FCaret);
     if (FGoalX < 0)
         FGoalX = FLayout.XOf(row, FCaret);
-    const auto target = static_cast<std::ptrdiff_t>(row) + rows;
-    if (target < 0)
-        return 0;
-    FLayout.EnsureRows(static_cast<std::size_t>(target) + 1);
-    if (static_cast<std::size_t>(target) >= FLayout.KnownRows())
-        return FDocument.Size();
-    return FLayout.PositionAt(static_cast<std::size_t>(target), FGoalX);
+    std::ptrdiff_t moved = 0;
+    const std::size_t target = FLayout.MoveRows(row, rows, &moved);
+    if (moved != rows)
+        return rows < 0 ? 0 : FDocument.Size();
+    return FLayout.PositionAt(target, FGoalX);
 }
 
 std::size_t TTextMemo::WordStart(std::size_t pos) const
@@ -336,7 +377,7 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
         FGoalX = -1;
     const std::size_t size = FDocument.Size();
     const std::size_t page = static_cast<std::size_t>(VisibleRows());
-    const auto rowOfCaret = [&] { return FLayout.RowOf(FCaret); };
+    const auto rowOfCaret = [&] { return FLayout.RowStartOf(FCaret); };
     struct TMove {
         QKeySequence::StandardKey Move;
         QKeySequence::StandardKey Select;
@@ -367,8 +408,7 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
             [&] { return VerticalMove(static_cast<std::ptrdiff_t>(page)); } },
         { QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
             [&] { return VerticalMove(-static_cast<std::ptrdiff_t>(page)); } },
-        { QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
-            [&] { return FLayout.RowStart(rowOfCaret()); } },
+        { QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, [&] { return rowOfCaret(); } },
         { QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
             [&] { return FLayout.RowTextEnd(rowOfCaret()); } },
         { QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, [&] { return std::size_t { 0 }; } },
@@ -563,6 +603,7 @@ void TTextMemo::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         FLayout.SetFont(font());
+        FTop = FLayout.RowStartOf(FTop);
         UpdateScrollRange();
         viewport()->update();
     }
@@ -595,25 +636,45 @@ void TTextMemo::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     FLayout.SetWidth(viewport()->width() - 2 * Margin);
+    FTop = FLayout.RowStartOf(FTop);
     UpdateScrollRange();
 }
 
 void TTextMemo::scrollContentsBy(int, int)
 {
-    UpdateScrollRange();
+    if (!FSettingScrollBar) {
+        // The user moved the scroll bar: the top row follows, row by row for
+        // a short move, to the estimated row for a long one.
+        QScrollBar* bar = verticalScrollBar();
+        const int value = bar->value();
+        const int delta = value - FScrollValue;
+        FScrollValue = value;
+        if (value == 0)
+            FTop = 0;
+        else if (value == bar->maximum())
+            FTop = BottomTopRow();
+        else if (std::abs(delta) <= StepPages * VisibleRows())
+            FTop = FLayout.MoveRows(FTop, delta);
+        else
+            FTop = FLayout.RowNear(static_cast<std::size_t>(value));
+        UpdateScrollRange();
+    }
     viewport()->update();
 }
 
 void TTextMemo::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    const std::size_t top = TopRow();
-    const auto rows = static_cast<std::size_t>(VisibleRows()) + 1;
-    FLayout.EnsureRows(top + rows);
     const std::size_t from = std::min(FAnchor, FCaret);
     const std::size_t to = std::max(FAnchor, FCaret);
-    for (std::size_t row = top; row < top + rows && row < FLayout.KnownRows(); ++row)
-        PaintRow(painter, row, Margin + static_cast<qreal>(row - top) * FLayout.RowHeight(), from, to);
+    std::size_t row = FTop;
+    for (int shown = 0; shown <= VisibleRows(); ++shown) {
+        const auto next = FLayout.NextRow(row);
+        PaintRow(painter, row, next.value_or(FDocument.Size()), Margin + shown * FLayout.RowHeight(), from, to);
+        if (!next)
+            break;
+        row = *next;
+    }
 
     if (hasFocus()) {
         const QRect caret = CaretRect();
@@ -629,12 +690,13 @@ void TTextMemo::paintEvent(QPaintEvent*)
             painter.fillRect(caret, palette().color(QPalette::Text));
         }
     }
+    FLayout.Trim(FTop);
 }
 
-void TTextMemo::PaintRow(QPainter& painter, std::size_t row, qreal top, std::size_t from, std::size_t to)
+void TTextMemo::PaintRow(
+    QPainter& painter, std::size_t row, std::size_t next, qreal top, std::size_t from, std::size_t to)
 {
     const std::size_t end = FLayout.RowTextEnd(row);
-    const std::size_t next = row + 1 < FLayout.KnownRows() ? FLayout.RowStart(row + 1) : FDocument.Size();
     const qreal baseline = top + FLayout.Ascent();
     const QColor text = palette().color(QPalette::Text);
     const QColor highlight = palette().color(QPalette::Highlight);
@@ -655,7 +717,7 @@ void TTextMemo::PaintRow(QPainter& painter, std::size_t row, qreal top, std::siz
     };
 
     qreal x = Margin;
-    for (std::size_t pos = FLayout.RowStart(row); pos < end;) {
+    for (std::size_t pos = row; pos < end;) {
         const TUtf8Char c = CharAt(FDocument, pos);
         const qreal advance = FLayout.Advance(c);
         const bool selected = pos >= from && pos < to;

@@ -57,10 +57,11 @@ public:
     std::size_t AnchorPosition() const noexcept { return FAnchor; }
     void SetSelection(std::size_t anchor, std::size_t caret);
     std::string SelectedBytes() const;
-    // Rows laid out so far and the row the caret is in, for tests and benchmarks.
+    // Paragraphs, the row at the top as the scroll bar counts it, and rows
+    // laid out and kept, for tests and benchmarks.
     std::size_t ParagraphCount() const noexcept { return FDocument.ParagraphCount(); }
     std::size_t TopRow() const;
-    std::size_t LaidOutRows() const noexcept { return FLayout.KnownRows(); }
+    std::size_t LaidOutRows() const noexcept { return FLayout.KeptRows(); }
     QRect CaretRect();
     const TByteDocument& Document() const noexcept { return FDocument; }
 
@@ -97,8 +98,17 @@ private:
     void CheckCapacity(std::size_t pos, std::size_t length, std::size_t inserted) const;
     void MoveCaret(std::size_t pos, bool select);
     void PlaceAfterChange(const std::optional<TEditHistory::TChange>& change);
+    // The layout follows a change of the text; the view keeps its top row.
+    void FollowChange(std::size_t pos, std::size_t removed, std::size_t inserted);
     void EnsureCaretVisible();
+    // Sets the scroll bar from the top row: its value from the rows above,
+    // its range from those above and below, counted or estimated.
     void UpdateScrollRange();
+    // Rows from the top row to the given one: -1 above the view, past the
+    // view's rows below it.
+    int RowsFromTop(std::size_t row);
+    // The top row that shows the text's last row at the bottom.
+    std::size_t BottomTopRow();
     int VisibleRows() const;
     std::size_t PositionAt(QPointF point);
     std::size_t VerticalMove(std::ptrdiff_t rows);
@@ -107,7 +117,7 @@ private:
     void ChangedSelection();
     QMenu* CreateContextMenu();
     void AutoScroll();
-    void PaintRow(QPainter& painter, std::size_t row, qreal top, std::size_t from, std::size_t to);
+    void PaintRow(QPainter& painter, std::size_t row, std::size_t next, qreal top, std::size_t from, std::size_t to);
 
     TByteDocument FDocument;
     TEditHistory FHistory;
@@ -115,6 +125,11 @@ private:
     std::int64_t FCapacity = DefaultCapacity;
     std::size_t FCaret = 0;
     std::size_t FAnchor = 0;
+    // The view's anchor: the start of its top row. The scroll bar is set
+    // from it, and moves it when the user moves the scroll bar.
+    std::size_t FTop = 0;
+    int FScrollValue = 0;
+    bool FSettingScrollBar = false;
     qreal FGoalX = -1; // kept across Up and Down
     QString FPreedit;
     QTimer FAutoScroll;

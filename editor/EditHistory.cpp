@@ -35,7 +35,7 @@ TEditHistory::TChange TEditHistory::Revert(TByteDocument& document, std::deque<T
 {
     TStep step = std::move(from.back());
     from.pop_back();
-    const TChange change { step.Pos, step.Removed.size() };
+    const TChange change { step.Pos, step.InsertedLength, step.Removed.size() };
     std::string inserted;
     if (step.Pos == 0 && step.InsertedLength == document.Size()) {
         inserted = document.Release();

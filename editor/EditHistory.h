@@ -23,6 +23,7 @@ public:
     // Where the text changed, for placing the caret after undo or redo.
     struct TChange {
         std::size_t Pos;
+        std::size_t Removed; // bytes that were there
         std::size_t Length; // of the bytes now there
     };
 

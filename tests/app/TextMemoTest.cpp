@@ -65,6 +65,7 @@ private slots:
     void inputMethod();
     void accessibility();
     void longLineIsLaidOutWhereSeen();
+    void manyLinesAreLaidOutWhereSeen();
     void rowsWrapAtWords();
 
 private:
@@ -286,6 +287,40 @@ void TextMemoTest::longLineIsLaidOutWhereSeen()
     Press(FMemo, "C+Home t:x");
     QVERIFY(FMemo->LaidOutRows() < 100);
     QCOMPARE(FMemo->ByteText().size(), line.size() + 1);
+}
+
+void TextMemoTest::manyLinesAreLaidOutWhereSeen()
+{
+    // Lines of eleven bytes: the line at the top tells where the view is.
+    constexpr int Lines = 20000;
+    std::string text;
+    for (int i = 0; i < Lines; ++i)
+        text += QStringLiteral("line%1\r\n").arg(i, 5, 10, QLatin1Char('0')).toStdString();
+    FMemo->SetByteText(text);
+    const auto lineAtTop = [&] {
+        QTest::mouseClick(FMemo->viewport(), Qt::LeftButton, {}, QPoint(6, 6));
+        return static_cast<int>(FMemo->CaretPosition() / 11);
+    };
+    QScrollBar* bar = FMemo->verticalScrollBar();
+    // Ctrl+End lays out the last lines only, and the scroll bar says so.
+    Press(FMemo, "C+End");
+    QVERIFY2(FMemo->LaidOutRows() < 200, qPrintable(QString::number(FMemo->LaidOutRows())));
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY2(std::abs(bar->maximum() + bar->pageStep() - (Lines + 1)) < Lines / 50,
+        qPrintable(QString::number(bar->maximum())));
+    FMemo->viewport()->repaint();
+    QCOMPARE(lineAtTop(), Lines + 1 - bar->pageStep());
+    // Moving the scroll bar far shows the line it points at; near, it steps.
+    bar->setValue(Lines / 2);
+    QVERIFY(std::abs(lineAtTop() - Lines / 2) < Lines / 50);
+    const int middle = lineAtTop();
+    bar->setValue(bar->value() - 3);
+    QCOMPARE(lineAtTop(), middle - 3);
+    Press(FMemo, "Down Down t:X");
+    QCOMPARE(lineAtTop(), middle - 3);
+    bar->setValue(0);
+    QCOMPARE(lineAtTop(), 0);
+    QVERIFY(FMemo->LaidOutRows() < 400);
 }
 
 void TextMemoTest::rowsWrapAtWords()
