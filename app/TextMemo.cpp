@@ -85,15 +85,19 @@ void TTextMemo::CheckCapacity(std::size_t pos, std::size_t length, std::size_t i
         throw EMemoError(MsgTextExceedsMemoCapacity);
 }
 
-void TTextMemo::SetByteText(std::string_view bytes)
+void TTextMemo::SetByteText(std::string bytes)
 {
-    const std::string_view taken = UpToFirstZero(bytes);
-    if (static_cast<std::int64_t>(taken.size()) > FCapacity)
+    bytes.resize(UpToFirstZero(bytes).size());
+    if (static_cast<std::int64_t>(bytes.size()) > FCapacity)
         throw EMemoError(MsgTextExceedsMemoCapacity);
-    if (SameBytes(FDocument, taken))
+    if (SameBytes(FDocument, bytes))
         return;
     FHistory.Seal();
-    Edit(0, FDocument.Size(), taken);
+    const std::size_t removed = FDocument.Size();
+    const std::size_t inserted = bytes.size();
+    FHistory.ReplaceAll(FDocument, std::move(bytes));
+    FollowChange(0, removed, inserted);
+    NotifyTextChanged();
     // As after any new text: caret at the start, nothing selected, scrolled to the top.
     FAnchor = FCaret = 0;
     FGoalX = -1;
@@ -109,6 +113,11 @@ void TTextMemo::Edit(std::size_t pos, std::size_t length, std::string_view bytes
     FAnchor = FCaret = pos + bytes.size();
     FGoalX = -1;
     UpdateScrollRange();
+    NotifyTextChanged();
+}
+
+void TTextMemo::NotifyTextChanged()
+{
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent update(this, 0, QString(), QString());

@@ -32,14 +32,17 @@ public:
     std::int64_t Capacity() const noexcept { return FCapacity; }
     void SetCapacity(std::int64_t bytes) noexcept { FCapacity = bytes; }
 
+    // The text, copied once; ByteView gives it uncopied, valid until the next change.
     std::string ByteText() const { return FDocument.Text(); }
+    std::string_view ByteView() { return FDocument.View(); }
     std::size_t ByteSize() const noexcept { return FDocument.Size(); }
 
     // Replaces the whole text as one step that Ctrl+Z takes back; the text
     // ends at the first zero byte. Nothing changes when the text is the same.
     // Throws "Text exceeds memo capacity" and keeps its text when the bytes
-    // are more than it takes.
-    void SetByteText(std::string_view bytes);
+    // are more than it takes. The bytes become the editor's without a
+    // further copy.
+    void SetByteText(std::string bytes);
 
     bool IsUndoAvailable() const noexcept { return FHistory.CanUndo(); }
     bool IsRedoAvailable() const noexcept { return FHistory.CanRedo(); }
@@ -94,6 +97,7 @@ private:
     // Every change of the text goes through here: it records the step, finds
     // rows again from the change on and keeps the caret in view.
     void Edit(std::size_t pos, std::size_t length, std::string_view bytes, bool typing = false);
+    void NotifyTextChanged();
     void InsertFromMimeData(const QMimeData* source);
     void CheckCapacity(std::size_t pos, std::size_t length, std::size_t inserted) const;
     void MoveCaret(std::size_t pos, bool select);

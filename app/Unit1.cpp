@@ -169,7 +169,7 @@ void TForm1::RzButton3Click()
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
     const TBusyCursor busy;
-    RzMemo1->SetByteText(EncryptWithPassword(password, RzMemo1->ByteText()));
+    RzMemo1->SetByteText(EncryptWithPassword(password, RzMemo1->ByteView()));
     // Undo must not bring the plain text back into a window that looks locked.
     RzMemo1->ClearUndoHistory();
 }
@@ -179,7 +179,7 @@ void TForm1::RzButton4Click()
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
     const TBusyCursor busy;
-    RzMemo1->SetByteText(DecryptWithPassword(password, RzMemo1->ByteText()));
+    RzMemo1->SetByteText(DecryptWithPassword(password, RzMemo1->ByteView()));
 }
 
 void TForm1::RzButton5Click()

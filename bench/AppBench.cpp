@@ -25,7 +25,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
 
@@ -360,6 +359,20 @@ private:
     std::map<std::string, double> FTimes;
 };
 
+// The process's peak resident memory in MiB. Read from /proc rather than
+// getrusage, whose figure in a child started by fork and exec includes the
+// parent's size at the fork.
+long PeakResidentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return -1;
+}
+
 // Peak memory of one Encrypt and one Decrypt of 10 MiB, in a process of its own.
 int MeasurePeakMemory()
 {
@@ -370,9 +383,7 @@ int MeasurePeakMemory()
     UntilShown(*form);
     form->RzButton4->click();
     UntilShown(*form);
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("Peak memory, Encrypt then Decrypt of 10 MiB in the window: %ld MiB\n", usage.ru_maxrss / 1024);
+    std::printf("Peak memory, Encrypt then Decrypt of 10 MiB in the window: %ld MiB\n", PeakResidentMiB());
     return 0;
 }
 

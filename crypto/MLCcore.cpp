@@ -26,13 +26,23 @@ template <class Operation> void InPieces(std::size_t n, Operation op)
 }
 
 // The text route: the text's bytes through a byte operation, then Base64.
+// The bytes go through a small buffer piece by piece, straight into the
+// Base64 text, so that no second copy of a large text is ever held.
 template <class ByteOperation> std::string EncryptTextWith(std::string_view text, ByteOperation operation)
 {
-    std::string result(text.size(), '\0');
-    InPieces(text.size(), [&](std::size_t offset, std::uint32_t count) {
-        operation(ByteAddress(text.data()) + offset, ByteAddress(result.data()) + offset, count);
-    });
-    return Base64EncodeText(result);
+    // A multiple of 3, so pieces encode as the whole does, and of 16, so
+    // block modes chain across pieces.
+    constexpr std::size_t Piece = 3 << 14;
+    std::string result((text.size() + 2) / 3 * 4, '\0');
+    std::uint8_t buffer[Piece];
+    std::size_t offset = 0;
+    do {
+        const std::size_t count = std::min(Piece, text.size() - offset);
+        operation(ByteAddress(text.data()) + offset, buffer, static_cast<std::uint32_t>(count));
+        Base64EncodeBytes(buffer, count, result.data() + offset / 3 * 4);
+        offset += count;
+    } while (offset < text.size());
+    return result;
 }
 
 // Base64 decoded first, then the bytes through a byte operation in place.

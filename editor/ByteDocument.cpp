@@ -43,6 +43,12 @@ std::string_view TByteDocument::ContiguousFrom(std::size_t pos) const noexcept
     return std::string_view(FBytes.data() + at, FBytes.size() - at);
 }
 
+std::string_view TByteDocument::View()
+{
+    MoveGap(Size());
+    return std::string_view(FBytes.data(), FGapStart);
+}
+
 void TByteDocument::MoveGap(std::size_t pos)
 {
     char* data = FBytes.data();

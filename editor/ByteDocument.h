@@ -20,6 +20,8 @@ public:
     std::string Copy(std::size_t pos, std::size_t length) const;
     // The bytes from pos that lie together in memory: up to the gap or the end.
     std::string_view ContiguousFrom(std::size_t pos) const noexcept;
+    // The whole text in place, the gap moved behind it; valid until the next change.
+    std::string_view View();
 
     // Replaces length bytes at pos by the given bytes.
     void Replace(std::size_t pos, std::size_t length, std::string_view bytes);

@@ -7,26 +7,39 @@ void TEditHistory::Replace(
 {
     if (length == 0 && bytes.empty())
         return;
-    std::string removed;
     if (pos == 0 && length == document.Size() && length > 0) {
-        // A new whole text: the old one moves into the history uncopied.
-        removed = document.Release();
-        document.Assign(std::string(bytes));
-    } else {
-        removed = document.Copy(pos, length);
-        document.Replace(pos, length, bytes);
+        ReplaceAll(document, std::string(bytes));
+        return;
     }
+    std::string removed = document.Copy(pos, length);
+    document.Replace(pos, length, bytes);
+    Record(pos, bytes.size(), std::move(removed), typing);
+}
+
+void TEditHistory::ReplaceAll(TByteDocument& document, std::string&& bytes)
+{
+    if (document.Size() == 0 && bytes.empty())
+        return;
+    // The old text moves into the history uncopied.
+    std::string removed = document.Release();
+    const std::size_t inserted = bytes.size();
+    document.Assign(std::move(bytes));
+    Record(0, inserted, std::move(removed), false);
+}
+
+void TEditHistory::Record(std::size_t pos, std::size_t inserted, std::string&& removed, bool typing)
+{
     for (const TStep& step : FRedo)
         FKeptBytes -= step.Removed.size();
     FRedo.clear();
 
     if (typing && FOpenTyping && removed.empty() && !FUndo.empty() && FUndo.back().Removed.empty()
         && FUndo.back().Pos + FUndo.back().InsertedLength == pos) {
-        FUndo.back().InsertedLength += bytes.size();
+        FUndo.back().InsertedLength += inserted;
         return;
     }
     FKeptBytes += removed.size();
-    FUndo.push_back({ pos, bytes.size(), std::move(removed) });
+    FUndo.push_back({ pos, inserted, std::move(removed) });
     FOpenTyping = typing;
     DropOldest();
 }

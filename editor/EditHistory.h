@@ -31,6 +31,8 @@ public:
     // that one undo takes back together, until Seal is called.
     void Replace(
         TByteDocument& document, std::size_t pos, std::size_t length, std::string_view bytes, bool typing = false);
+    // Replaces the whole text by the given bytes, taken without a copy.
+    void ReplaceAll(TByteDocument& document, std::string&& bytes);
     // The next edit starts a step of its own.
     void Seal() noexcept { FOpenTyping = false; }
 
@@ -49,6 +51,7 @@ private:
         std::string Removed;
     };
     static TChange Revert(TByteDocument& document, std::deque<TStep>& from, std::deque<TStep>& to);
+    void Record(std::size_t pos, std::size_t inserted, std::string&& removed, bool typing);
     void DropOldest();
 
     std::deque<TStep> FUndo;

@@ -73,6 +73,25 @@ TEST(ByteModel, TypingIsOneStepUntilSealed)
     EXPECT_EQ(document.Text(), "xabc");
 }
 
+TEST(ByteModel, WholeTextsMoveInAndOutUncopied)
+{
+    TByteDocument document;
+    TEditHistory history;
+    history.Replace(document, 0, 0, "first\r\nplain");
+    history.Replace(document, 3, 0, "X"); // the gap now lies inside the text
+    EXPECT_EQ(document.View(), "firXst\r\nplain");
+    std::string next(1000, 'e');
+    const char* const bytes = next.data();
+    history.ReplaceAll(document, std::move(next));
+    EXPECT_EQ(document.View().data(), bytes);
+    EXPECT_EQ(document.ParagraphCount(), 1u);
+    ASSERT_TRUE(history.Undo(document));
+    EXPECT_EQ(document.Text(), "firXst\r\nplain");
+    EXPECT_EQ(document.ParagraphCount(), 2u);
+    ASSERT_TRUE(history.Redo(document));
+    EXPECT_EQ(document.View().data(), bytes);
+}
+
 TEST(ByteModel, HistoryDropsOldestStepsPastItsBound)
 {
     TByteDocument document;
