@@ -1,6 +1,7 @@
 #include "RowLayout.h"
 
 #include "ByteDocument.h"
+#include "ShapedRun.h"
 
 #include <QString>
 
@@ -10,9 +11,11 @@
 
 namespace {
 
-// Tab stops are this many spaces apart... measured from the row's start, so
-// a row's layout never depends on another row.
-constexpr int TabSpaces = 4;
+// Tab stops are this many spaces apart, measured from the row's start, so
+// that a row's layout never depends on another row.
+constexpr int TabSpaces = 8;
+// Widths of shaped pieces kept before the cache starts again.
+constexpr qsizetype MaxShapedWidths = 4096;
 
 QString CodeText(char32_t code)
 {
@@ -42,6 +45,7 @@ void TRowLayout::SetFont(const QFont& font)
     FAsciiAdvance['\t'] = TabSpaces * FAsciiAdvance[' '];
     FMarkerAdvance = QFontMetricsF(FMarkerFont).horizontalAdvance(QStringLiteral("FF")) + 4;
     FAdvances.clear();
+    FShapedWidths.clear();
     FMeasuredAdvance = 0;
     FMeasuredBytes = 0;
     ForgetRows();
@@ -75,6 +79,36 @@ qreal TRowLayout::Advance(const TUtf8Char& c) const
     const qreal advance = QFontMetricsF(FFont).horizontalAdvance(CodeText(c.Code));
     FAdvances.insert(c.Code, advance);
     return advance;
+}
+
+qreal TRowLayout::TabAdvance(qreal x) const noexcept
+{
+    const qreal stop = std::max<qreal>(1, TabSpaces * FAsciiAdvance[' ']);
+    return (std::floor(x / stop) + 1) * stop - x;
+}
+
+qreal TRowLayout::ShapedWidth(std::size_t from, std::size_t to) const
+{
+    const TShapedRun run(FDocument, from, to, FFont);
+    const auto found = FShapedWidths.constFind(run.Text());
+    if (found != FShapedWidths.constEnd())
+        return *found;
+    if (FShapedWidths.size() >= MaxShapedWidths)
+        FShapedWidths.clear();
+    const qreal width = run.Width();
+    FShapedWidths.insert(run.Text(), width);
+    return width;
+}
+
+TRowLayout::TRowUnit TRowLayout::UnitAt(std::size_t pos, std::size_t limit, qreal x) const
+{
+    if (FDocument.At(pos) == '\t')
+        return { pos + 1, TabAdvance(x), false };
+    const std::size_t shaped = ShapedRunEnd(FDocument, pos, limit);
+    if (shaped > pos)
+        return { shaped, ShapedWidth(pos, shaped), true };
+    const TUtf8Char c = CharAt(FDocument, pos);
+    return { pos + c.Length, Advance(c), false };
 }
 
 void TRowLayout::Changed(std::size_t pos, std::size_t removed, std::size_t inserted)
@@ -142,7 +176,7 @@ std::size_t TRowLayout::RowEnd(std::size_t start, bool& endsParagraph) const
             const auto b = static_cast<unsigned char>(part[k]);
             if (b >= 0x80 || b == '\r' || b == '\n' || (b < 0x20 && b != '\t') || b == 0x7F)
                 break;
-            const qreal advance = FAsciiAdvance[b];
+            const qreal advance = b == '\t' ? TabAdvance(x) : FAsciiAdvance[b];
             if (x + advance > FWidth && i + k > start && b != ' ') {
                 FMeasuredAdvance += x;
                 return afterSpace > start ? afterSpace : i + k;
@@ -150,6 +184,12 @@ std::size_t TRowLayout::RowEnd(std::size_t start, bool& endsParagraph) const
             x += advance;
             if (b == ' ' || b == '\t')
                 afterSpace = i + k + 1;
+        }
+        if (k > 0 && i + k < size && part[k - 1] != ' ' && part[k - 1] != '\t'
+            && JoinsPrevious(CharAt(FDocument, i + k))) {
+            // A mark that belongs to the letter before it: they are shaped together.
+            --k;
+            x -= FAsciiAdvance[static_cast<unsigned char>(part[k])];
         }
         i += k;
         if (i >= size)
@@ -162,14 +202,13 @@ std::size_t TRowLayout::RowEnd(std::size_t start, bool& endsParagraph) const
             endsParagraph = true;
             return (b == '\r' && i + 1 < size && FDocument.At(i + 1) == '\n') ? i + 2 : i + 1;
         }
-        const TUtf8Char c = CharAt(FDocument, i);
-        const qreal advance = Advance(c);
-        if (x + advance > FWidth && i > start) {
+        const TRowUnit unit = UnitAt(i, size, x);
+        if (x + unit.Width > FWidth && i > start) {
             FMeasuredAdvance += x;
             return afterSpace > start ? afterSpace : i;
         }
-        x += advance;
-        i += c.Length;
+        x += unit.Width;
+        i = unit.End;
     }
     endsParagraph = true;
     FMeasuredAdvance += x;
@@ -356,11 +395,14 @@ std::size_t TRowLayout::KeptRows() const noexcept
 
 qreal TRowLayout::XOf(std::size_t row, std::size_t pos)
 {
+    const std::size_t end = RowTextEnd(row);
     qreal x = 0;
-    for (std::size_t i = row; i < pos;) {
-        const TUtf8Char c = CharAt(FDocument, i);
-        x += Advance(c);
-        i += c.Length;
+    for (std::size_t i = row; i < pos && i < end;) {
+        const TRowUnit unit = UnitAt(i, end, x);
+        if (unit.Shaped && pos < unit.End)
+            return x + TShapedRun(FDocument, i, unit.End, FFont).XOf(pos);
+        x += unit.Width;
+        i = unit.End;
     }
     return x;
 }
@@ -369,14 +411,15 @@ std::size_t TRowLayout::PositionAt(std::size_t row, qreal x)
 {
     const std::size_t end = RowTextEnd(row);
     qreal left = 0;
-    std::size_t i = row;
-    while (i < end) {
-        const TUtf8Char c = CharAt(FDocument, i);
-        const qreal advance = Advance(c);
-        if (x < left + advance / 2)
-            return i;
-        left += advance;
-        i += c.Length;
+    for (std::size_t i = row; i < end;) {
+        const TRowUnit unit = UnitAt(i, end, left);
+        if (x < left + unit.Width) {
+            if (unit.Shaped)
+                return TShapedRun(FDocument, i, unit.End, FFont).PositionAt(x - left);
+            return x < left + unit.Width / 2 ? i : unit.End;
+        }
+        left += unit.Width;
+        i = unit.End;
     }
     return end;
 }

@@ -61,6 +61,16 @@ public:
     std::size_t KeptRows() const noexcept;
 
     qreal Advance(const TUtf8Char& c) const;
+
+    // What a row is made of: a character, a tab reaching to the next tab
+    // stop, or a piece of characters shaped together.
+    struct TRowUnit {
+        std::size_t End;
+        qreal Width;
+        bool Shaped;
+    };
+    // The unit at pos, at x within its row, the text ending at limit.
+    TRowUnit UnitAt(std::size_t pos, std::size_t limit, qreal x) const;
     // The x of pos within its row, and the character start nearest to x.
     qreal XOf(std::size_t row, std::size_t pos);
     std::size_t PositionAt(std::size_t row, qreal x);
@@ -93,6 +103,8 @@ private:
     // whether this row ends its paragraph.
     std::size_t RowEnd(std::size_t start, bool& endsParagraph) const;
     TParagraphRows& RowsOfParagraph(std::size_t paragraph);
+    qreal TabAdvance(qreal x) const noexcept;
+    qreal ShapedWidth(std::size_t from, std::size_t to) const;
     // Finds rows of the paragraph until one starts after offset or it ends.
     void LayOutUntil(std::size_t paragraphStart, TParagraphRows& rows, std::size_t offset);
     TRowPlace PlaceOf(std::size_t pos);
@@ -118,6 +130,7 @@ private:
     qreal FMarkerAdvance = 16;
     std::array<qreal, 128> FAsciiAdvance {};
     mutable QHash<char32_t, qreal> FAdvances;
+    mutable QHash<QString, qreal> FShapedWidths;
     // Rows of the paragraphs laid out, by the paragraph's start.
     std::map<std::size_t, TParagraphRows> FParagraphs;
 };

@@ -3,6 +3,7 @@
 #include "AppErrors.h"
 #include "DisplayText.h"
 #include "ErrorDisplay.h"
+#include "ShapedRun.h"
 #include "TextBytes.h"
 #include "TextMemoAccessible.h"
 #include "Utf8Chars.h"
@@ -346,6 +347,27 @@ std::size_t TTextMemo::VerticalMove(std::ptrdiff_t rows)
     return FLayout.PositionAt(target, FGoalX);
 }
 
+std::size_t TTextMemo::NextCaretStop(std::size_t pos) const
+{
+    const std::size_t size = FDocument.Size();
+    if (pos >= size)
+        return size;
+    do
+        pos = NextCharEnd(FDocument, pos);
+    while (pos < size && JoinsPrevious(CharAt(FDocument, pos)));
+    return pos;
+}
+
+std::size_t TTextMemo::PreviousCaretStop(std::size_t pos) const
+{
+    if (pos == 0)
+        return 0;
+    do
+        pos = PreviousCharStart(FDocument, pos);
+    while (pos > 0 && JoinsPrevious(CharAt(FDocument, pos)));
+    return pos;
+}
+
 std::size_t TTextMemo::WordStart(std::size_t pos) const
 {
     while (pos > 0) {
@@ -393,10 +415,9 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
         std::function<std::size_t()> Target;
     };
     const TMove moves[] = {
-        { QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
-            [&] { return FCaret < size ? NextCharEnd(FDocument, FCaret) : size; } },
+        { QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, [&] { return NextCaretStop(FCaret); } },
         { QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
-            [&] { return FCaret > 0 ? PreviousCharStart(FDocument, FCaret) : 0; } },
+            [&] { return PreviousCaretStop(FCaret); } },
         { QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
             [&] {
                 std::size_t pos = WordEnd(FCaret);
@@ -727,8 +748,25 @@ void TTextMemo::PaintRow(
 
     qreal x = Margin;
     for (std::size_t pos = row; pos < end;) {
+        const TRowLayout::TRowUnit unit = FLayout.UnitAt(pos, end, x - Margin);
+        const qreal advance = unit.Width;
+        if (unit.Shaped) {
+            flush(x);
+            const TShapedRun shaped(FDocument, pos, unit.End, FLayout.Font());
+            if (from < unit.End && to > pos) {
+                const qreal a = shaped.XOf(std::max(from, pos));
+                const qreal b = shaped.XOf(std::min(to, unit.End));
+                painter.fillRect(QRectF(x + std::min(a, b), top, std::abs(b - a), FLayout.RowHeight()), highlight);
+            }
+            painter.setPen(pos >= from && unit.End <= to ? highlighted : text);
+            shaped.Draw(painter, QPointF(x, top), FLayout.Ascent());
+            x += advance;
+            runX = x;
+            runSelected = false;
+            pos = unit.End;
+            continue;
+        }
         const TUtf8Char c = CharAt(FDocument, pos);
-        const qreal advance = FLayout.Advance(c);
         const bool selected = pos >= from && pos < to;
         if (TRowLayout::IsMarker(c) || c.Code == '\t' || selected != runSelected) {
             flush(x);

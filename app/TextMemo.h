@@ -116,6 +116,9 @@ private:
     int VisibleRows() const;
     std::size_t PositionAt(QPointF point);
     std::size_t VerticalMove(std::ptrdiff_t rows);
+    // Left and Right step over a character with the marks that belong to it.
+    std::size_t NextCaretStop(std::size_t pos) const;
+    std::size_t PreviousCaretStop(std::size_t pos) const;
     std::size_t WordStart(std::size_t pos) const;
     std::size_t WordEnd(std::size_t pos) const;
     void ChangedSelection();

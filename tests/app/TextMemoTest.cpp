@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <set>
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -67,6 +68,8 @@ private slots:
     void longLineIsLaidOutWhereSeen();
     void manyLinesAreLaidOutWhereSeen();
     void rowsWrapAtWords();
+    void shapedRunsPlaceCaretAndClicks();
+    void tabsReachTheNextStop();
 
 private:
     std::unique_ptr<QWidget> FWindow;
@@ -341,6 +344,55 @@ void TextMemoTest::rowsWrapAtWords()
     FMemo->SetByteText(std::string(100, 'w'));
     FMemo->SetSelection(100, 100);
     QVERIFY(FMemo->CaretRect().y() > 2 * FMemo->fontMetrics().height());
+}
+
+void TextMemoTest::shapedRunsPlaceCaretAndClicks()
+{
+    // "ae" with a combining acute accent, then "b": the accent belongs to the e.
+    FMemo->SetByteText("ae\xCC\x81"
+                       "b");
+    FMemo->SetSelection(0, 0);
+    Press(FMemo, "Right Right");
+    QCOMPARE(FMemo->CaretPosition(), 4u);
+    Press(FMemo, "Left");
+    QCOMPARE(FMemo->CaretPosition(), 1u);
+    const auto caretX = [&](std::size_t pos) {
+        FMemo->SetSelection(pos, pos);
+        return FMemo->CaretRect().x();
+    };
+    QVERIFY(caretX(0) < caretX(1) && caretX(1) < caretX(4) && caretX(4) < caretX(5));
+    // Clicks along the row never land between the e and its accent.
+    std::vector<std::size_t> hits;
+    for (int x = 0; x < caretX(5) + 4; ++x) {
+        QTest::mouseClick(FMemo->viewport(), Qt::LeftButton, {}, QPoint(x, 8));
+        hits.push_back(FMemo->CaretPosition());
+    }
+    QVERIFY(std::is_sorted(hits.begin(), hits.end()));
+    QCOMPARE(std::set<std::size_t>(hits.begin(), hits.end()), (std::set<std::size_t> { 0, 1, 4, 5 }));
+
+    // Hebrew between Latin letters: x, alef, bet, gimel, y. Inside the
+    // right-to-left run the caret moves left as it moves on.
+    FMemo->SetByteText("x\xD7\x90\xD7\x91\xD7\x92"
+                       "y");
+    const int runLeft = caretX(1);
+    const int runRight = caretX(7);
+    QVERIFY(runLeft < runRight);
+    QVERIFY2(runLeft < caretX(5) && caretX(5) < caretX(3) && caretX(3) < runRight,
+        qPrintable(QString("%1 %2 %3 %4").arg(runLeft).arg(caretX(5)).arg(caretX(3)).arg(runRight)));
+    for (const std::size_t inside : { 3u, 5u }) {
+        QTest::mouseClick(FMemo->viewport(), Qt::LeftButton, {}, QPoint(caretX(inside) + 1, 8));
+        QCOMPARE(FMemo->CaretPosition(), inside);
+    }
+}
+
+void TextMemoTest::tabsReachTheNextStop()
+{
+    const int space = FMemo->fontMetrics().horizontalAdvance(u' ');
+    FMemo->SetByteText("a\tb\r\n\tc");
+    FMemo->SetSelection(2, 2);
+    QVERIFY(std::abs(FMemo->CaretRect().x() - (4 + 8 * space)) <= 1);
+    FMemo->SetSelection(6, 6);
+    QVERIFY(std::abs(FMemo->CaretRect().x() - (4 + 8 * space)) <= 1);
 }
 
 QTEST_MAIN(TextMemoTest)

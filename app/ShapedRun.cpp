@@ -1,0 +1,157 @@
+#include "ShapedRun.h"
+
+#include "ByteDocument.h"
+
+#include <QPainter>
+
+namespace {
+
+// Pieces are bounded, so that shaping a long run costs no more per row than
+// the row shows.
+constexpr int MaxCharacters = 32;
+
+bool IsJoinerOrSelector(char32_t code) noexcept
+{
+    return code == 0x200C || code == 0x200D || (code >= 0xFE00 && code <= 0xFE0F)
+        || (code >= 0xE0100 && code <= 0xE01EF) || (code >= 0x1F3FB && code <= 0x1F3FF)
+        || (code >= 0xE0020 && code <= 0xE007F);
+}
+
+bool IsMark(char32_t code) noexcept
+{
+    switch (QChar::category(code)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRightToLeftOrEmbedding(char32_t code) noexcept
+{
+    switch (QChar::direction(code)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirLRE:
+    case QChar::DirLRO:
+    case QChar::DirPDF:
+    case QChar::DirRLI:
+    case QChar::DirLRI:
+    case QChar::DirFSI:
+    case QChar::DirPDI:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Scripts whose letters keep one shape whatever their neighbours.
+bool IsSimpleScript(char32_t code) noexcept
+{
+    switch (QChar::script(code)) {
+    case QChar::Script_Common:
+    case QChar::Script_Latin:
+    case QChar::Script_Greek:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Armenian:
+    case QChar::Script_Georgian:
+    case QChar::Script_Ethiopic:
+    case QChar::Script_Cherokee:
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Bopomofo:
+    case QChar::Script_Yi:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Append(QString& text, char32_t code)
+{
+    if (QChar::requiresSurrogates(code)) {
+        text += QChar::highSurrogate(code);
+        text += QChar::lowSurrogate(code);
+    } else {
+        text += QChar(static_cast<char16_t>(code));
+    }
+}
+
+} // namespace
+
+bool NeedsShaping(const TUtf8Char& c) noexcept
+{
+    if (!c.Valid || c.Code < 0x300)
+        return false;
+    return c.Code >= 0x1F000 || IsJoinerOrSelector(c.Code) || IsMark(c.Code) || IsRightToLeftOrEmbedding(c.Code)
+        || !IsSimpleScript(c.Code);
+}
+
+bool JoinsPrevious(const TUtf8Char& c) noexcept
+{
+    return c.Valid && c.Code >= 0x300 && (IsMark(c.Code) || IsJoinerOrSelector(c.Code));
+}
+
+std::size_t ShapedRunEnd(const TByteDocument& document, std::size_t pos, std::size_t limit)
+{
+    std::size_t end = pos;
+    int characters = 0;
+    bool afterJoiner = false;
+    while (end < limit) {
+        const TUtf8Char c = CharAt(document, end);
+        const std::size_t after = end + c.Length;
+        const bool joins = JoinsPrevious(c) || afterJoiner;
+        const bool nextJoins = after < limit && JoinsPrevious(CharAt(document, after));
+        if (!joins && (characters >= MaxCharacters || !(NeedsShaping(c) || nextJoins)))
+            break;
+        afterJoiner = c.Code == 0x200D;
+        end = after;
+        ++characters;
+    }
+    return end;
+}
+
+TShapedRun::TShapedRun(const TByteDocument& document, std::size_t from, std::size_t to, const QFont& font)
+    : FFrom(from)
+{
+    for (std::size_t pos = from; pos < to;) {
+        const TUtf8Char c = CharAt(document, pos);
+        const qsizetype before = FText.size();
+        Append(FText, c.Valid ? c.Code : char32_t { QChar::ReplacementCharacter });
+        FByteOfUnit.insert(FByteOfUnit.end(), static_cast<std::size_t>(FText.size() - before), pos);
+        pos += c.Length;
+    }
+    FByteOfUnit.push_back(to);
+    FLayout.setText(FText);
+    FLayout.setFont(font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    FLayout.setTextOption(option);
+    FLayout.beginLayout();
+    FLine = FLayout.createLine();
+    FLine.setLineWidth(1e6);
+    FLayout.endLayout();
+}
+
+qreal TShapedRun::XOf(std::size_t pos) const
+{
+    const auto unit = std::lower_bound(FByteOfUnit.begin(), FByteOfUnit.end(), pos);
+    return FLine.cursorToX(static_cast<int>(unit - FByteOfUnit.begin()));
+}
+
+std::size_t TShapedRun::PositionAt(qreal x) const
+{
+    const int unit = FLine.xToCursor(x);
+    return FByteOfUnit[static_cast<std::size_t>(std::clamp<int>(unit, 0, static_cast<int>(FText.size())))];
+}
+
+void TShapedRun::Draw(QPainter& painter, QPointF topLeft, qreal ascent) const
+{
+    FLayout.draw(&painter, topLeft + QPointF(0, ascent - FLine.ascent()));
+}
