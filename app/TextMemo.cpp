@@ -76,6 +76,21 @@ TTextMemo::TTextMemo(QWidget* parent)
     FAutoScroll.setInterval(AutoScrollInterval);
     connect(&FAutoScroll, &QTimer::timeout, this, &TTextMemo::AutoScroll);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, &TTextMemo::UpdateScrollRange);
+    connect(&FCaretBlink, &QTimer::timeout, this, [this] {
+        FCaretShown = !FCaretShown;
+        viewport()->update(CaretRect());
+    });
+}
+
+void TTextMemo::RestartCaretBlink()
+{
+    // Shown at once after every change, then blinking at the desktop's rate.
+    FCaretShown = true;
+    const int flashTime = QApplication::cursorFlashTime();
+    if (hasFocus() && flashTime > 0)
+        FCaretBlink.start(flashTime / 2);
+    else
+        FCaretBlink.stop();
 }
 
 void TTextMemo::CheckCapacity(std::size_t pos, std::size_t length, std::size_t inserted) const
@@ -119,6 +134,7 @@ void TTextMemo::Edit(std::size_t pos, std::size_t length, std::string_view bytes
 
 void TTextMemo::NotifyTextChanged()
 {
+    RestartCaretBlink();
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent update(this, 0, QString(), QString());
@@ -179,12 +195,24 @@ void TTextMemo::Copy() const
 {
     if (FAnchor == FCaret)
         return;
+    QApplication::clipboard()->setMimeData(SelectionMimeData());
+}
+
+QMimeData* TTextMemo::SelectionMimeData() const
+{
     const std::size_t from = std::min(FAnchor, FCaret);
     const std::size_t to = std::max(FAnchor, FCaret);
     auto* copied = new QMimeData;
     copied->setText(DisplayText(FDocument, from, to));
     copied->setData(QString::fromLatin1(BytesMimeType), QByteArray::fromStdString(FDocument.Copy(from, to - from)));
-    QApplication::clipboard()->setMimeData(copied);
+    return copied;
+}
+
+void TTextMemo::OfferPrimarySelection() const
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    if (FAnchor != FCaret && clipboard->supportsSelection())
+        clipboard->setMimeData(SelectionMimeData(), QClipboard::Selection);
 }
 
 void TTextMemo::Cut()
@@ -211,6 +239,7 @@ void TTextMemo::DeleteSelection()
 void TTextMemo::SelectAll()
 {
     SetSelection(0, FDocument.Size());
+    OfferPrimarySelection();
 }
 
 void TTextMemo::SetSelection(std::size_t anchor, std::size_t caret)
@@ -236,6 +265,7 @@ void TTextMemo::MoveCaret(std::size_t pos, bool select)
 
 void TTextMemo::ChangedSelection()
 {
+    RestartCaretBlink();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
     if (QAccessible::isActive()) {
@@ -449,6 +479,8 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
         if (select || event->matches(move.Move)) {
             const std::size_t target = move.Target();
             MoveCaret(target, select);
+            if (select)
+                OfferPrimarySelection();
             if (goal && page > 1 && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
                 const auto delta = static_cast<int>(page) * (event->key() == Qt::Key_PageDown ? 1 : -1);
                 verticalScrollBar()->setValue(verticalScrollBar()->value() + delta);
@@ -495,6 +527,16 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
 
 void TTextMemo::mousePressEvent(QMouseEvent* event)
 {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
+        // The X primary selection goes in where the middle button was pressed.
+        const std::size_t pos = PositionAt(event->position());
+        RunHandler(window(), [&] {
+            FAnchor = FCaret = pos;
+            InsertFromMimeData(clipboard->mimeData(QClipboard::Selection));
+        });
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     FSelecting = true;
@@ -531,6 +573,7 @@ void TTextMemo::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         FSelecting = false;
         FAutoScroll.stop();
+        OfferPrimarySelection();
     }
 }
 
@@ -544,6 +587,7 @@ void TTextMemo::mouseDoubleClickEvent(QMouseEvent* event)
     if (from == to && pos < FDocument.Size())
         to = NextCharEnd(FDocument, pos);
     SetSelection(from, to);
+    OfferPrimarySelection();
 }
 
 QMenu* TTextMemo::CreateContextMenu()
@@ -619,12 +663,14 @@ QVariant TTextMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 void TTextMemo::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    RestartCaretBlink();
     viewport()->update();
 }
 
 void TTextMemo::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    FCaretBlink.stop();
     viewport()->update();
 }
 
@@ -716,7 +762,7 @@ void TTextMemo::paintEvent(QPaintEvent*)
             painter.setPen(palette().color(QPalette::Text));
             painter.drawText(QPointF(caret.left(), caret.top() + FLayout.Ascent()), FPreedit);
             painter.drawLine(box.bottomLeft() - QPointF(0, 1), box.bottomRight() - QPointF(0, 1));
-        } else {
+        } else if (FCaretShown) {
             painter.fillRect(caret, palette().color(QPalette::Text));
         }
     }

@@ -66,6 +66,8 @@ public:
     std::size_t TopRow() const;
     std::size_t LaidOutRows() const noexcept { return FLayout.KeptRows(); }
     QRect CaretRect();
+    // Whether the blinking caret is in its shown phase.
+    bool CaretShown() const noexcept { return FCaretShown; }
     const TByteDocument& Document() const noexcept { return FDocument; }
 
     // Inserts bytes at the caret as the user's edit; beyond the capacity it
@@ -98,6 +100,10 @@ private:
     // rows again from the change on and keeps the caret in view.
     void Edit(std::size_t pos, std::size_t length, std::string_view bytes, bool typing = false);
     void NotifyTextChanged();
+    void RestartCaretBlink();
+    QMimeData* SelectionMimeData() const;
+    // On X, a selection made is offered as the primary selection.
+    void OfferPrimarySelection() const;
     void InsertFromMimeData(const QMimeData* source);
     void CheckCapacity(std::size_t pos, std::size_t length, std::size_t inserted) const;
     void MoveCaret(std::size_t pos, bool select);
@@ -140,6 +146,8 @@ private:
     qreal FGoalX = -1; // kept across Up and Down
     QString FPreedit;
     QTimer FAutoScroll;
+    QTimer FCaretBlink;
+    bool FCaretShown = true;
     QPoint FDragPoint;
     bool FSelecting = false;
 };

@@ -7,6 +7,7 @@
 #include "PasswordCommands.h"
 #include "PasswordEdit.h"
 #include "TextBytes.h"
+#include "TextFiles.h"
 #include "TextMemo.h"
 #include "Unit1.h"
 
@@ -108,18 +109,27 @@ void Decrypt(benchmark::State& state)
     Command(state, false);
 }
 
-void Open(benchmark::State& state)
-{
-    const auto size = static_cast<std::size_t>(state.range(0));
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("large.txt"));
+// A file of prose lines to open, in a folder that lasts as long as it.
+struct TLargeFile {
+    QTemporaryDir Folder;
+    QString Path;
+    explicit TLargeFile(benchmark::State& state)
+        : Path(Folder.filePath(QStringLiteral("large.txt")))
     {
-        QFile file(path);
+        const auto size = static_cast<std::size_t>(state.range(0));
+        QFile file(Path);
         const std::string plain = PlainText(size);
         if (!file.open(QIODevice::WriteOnly)
             || file.write(plain.data(), static_cast<qint64>(size)) != static_cast<qint64>(size))
             state.SkipWithError("cannot write the file to open");
     }
+};
+
+void Open(benchmark::State& state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const TLargeFile large(state);
+    const QString& path = large.Path;
     const auto form = ShownWindow();
     form->RzOpenDialog1.SetChooser([&](QWidget*, const TFileDialog&) { return std::optional(path); });
     for (auto _ : state) {
@@ -263,6 +273,38 @@ template <class Editor> void CtrlEnd(benchmark::State& state, Editor& editor)
     }
 }
 
+// The old editor's Encrypt: its text to bytes, the command, the result back
+// into the editor, painted.
+void EditorEncryptStock(benchmark::State& state)
+{
+    const std::string plain = PlainText(static_cast<std::size_t>(state.range(0)));
+    const auto editor = StockEditor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetText(*editor, plain);
+        Painted(*editor);
+        state.ResumeTiming();
+        const std::string bytes = BytesFromEditorText(editor->toPlainText());
+        SetText(*editor, EncryptWithPassword(Password, bytes));
+        Painted(*editor);
+    }
+}
+
+// The old editor's Open: the file read as now, its text into the editor, painted.
+void EditorOpenStock(benchmark::State& state)
+{
+    const TLargeFile large(state);
+    const auto editor = StockEditor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetText(*editor, "");
+        Painted(*editor);
+        state.ResumeTiming();
+        SetText(*editor, LoadTextFile(large.Path, TTextMemo::DefaultCapacity));
+        Painted(*editor);
+    }
+}
+
 void EditorShowLineOurs(benchmark::State& state)
 {
     const auto editor = OurEditor();
@@ -308,9 +350,9 @@ void Sizes(benchmark::internal::Benchmark* benchmark)
 }
 
 BENCHMARK(Encrypt)->Apply(Sizes);
-BENCHMARK(Encrypt)->Arg(MiB10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Encrypt)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Decrypt)->Apply(Sizes);
-BENCHMARK(Decrypt)->Arg(MiB10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Decrypt)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Open)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StepToBytes)->Apply(Sizes)->Arg(MiB10);
 BENCHMARK(StepCommand)->Apply(Sizes)->Arg(MiB10);
@@ -323,36 +365,26 @@ BENCHMARK(StepSetText)->Apply(Sizes);
 EDITOR_PAIR(EditorShowLine, LongLine, 3);
 EDITOR_PAIR(EditorKeystroke, LongLine, 3);
 EDITOR_PAIR(EditorCtrlEnd, MiB10, 2);
-// The stock editor would need seconds per keystroke here; ours alone.
+// The stock editor needs seconds here: once is enough.
 BENCHMARK(EditorKeystrokeOurs)->Arg(LongerLine)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EditorKeystrokeStock)->Arg(LongerLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EditorEncryptStock)->Arg(MiB10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EditorOpenStock)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Collects each run's time per iteration and prints ours beside the stock
-// editor's as a ratio (above 1 ours is faster).
-class TRatioReporter : public benchmark::ConsoleReporter {
+// Collects each run's time per iteration, by "Function/argument".
+class TTimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            FTimes[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
     }
-    void Finalize() override
+    // The time of a run, or a negative one when it did not run.
+    double Time(const std::string& name) const
     {
-        ConsoleReporter::Finalize();
-        std::printf("\nEditor beside a stock QPlainTextEdit (ms, ratio stock/ours):\n");
-        for (const auto& [name, ours] : FTimes) {
-            const std::size_t at = name.find("Ours");
-            if (at == std::string::npos)
-                continue;
-            std::string stockName = name;
-            stockName.replace(at, 4, "Stock");
-            const auto stock = FTimes.find(stockName);
-            if (stock == FTimes.end())
-                std::printf("  %-40s ours %9.2f\n", name.c_str(), ours);
-            else
-                std::printf("  %-40s ours %9.2f  stock %9.2f  ratio %7.1f\n", name.c_str(), ours, stock->second,
-                    stock->second / ours);
-        }
+        const auto found = FTimes.find(name);
+        return found == FTimes.end() ? -1 : found->second;
     }
 
 private:
@@ -373,8 +405,8 @@ long PeakResidentMiB()
     return -1;
 }
 
-// Peak memory of one Encrypt and one Decrypt of 10 MiB, in a process of its own.
-int MeasurePeakMemory()
+// Peak memory of one Encrypt and one Decrypt of 10 MiB in the window.
+long PeakMemoryOurs()
 {
     const auto form = ShownWindow();
     form->RzMemo1->SetByteText(PlainText(MiB10));
@@ -383,26 +415,93 @@ int MeasurePeakMemory()
     UntilShown(*form);
     form->RzButton4->click();
     UntilShown(*form);
-    std::printf("Peak memory, Encrypt then Decrypt of 10 MiB in the window: %ld MiB\n", PeakResidentMiB());
-    return 0;
+    return PeakResidentMiB();
+}
+
+// The same through the old editor: its text to bytes and the result back.
+long PeakMemoryStock()
+{
+    const auto editor = StockEditor();
+    SetText(*editor, PlainText(MiB10));
+    Painted(*editor);
+    SetText(*editor, EncryptWithPassword(Password, BytesFromEditorText(editor->toPlainText())));
+    Painted(*editor);
+    SetText(*editor, DecryptWithPassword(Password, BytesFromEditorText(editor->toPlainText())));
+    Painted(*editor);
+    return PeakResidentMiB();
+}
+
+// Each peak in a process of its own, so that neither counts the other's memory.
+long PeakMemoryInChild(const char* editor)
+{
+    QProcess child;
+    child.start(
+        QCoreApplication::applicationFilePath(), { QStringLiteral("--peak-memory"), QString::fromLatin1(editor) });
+    if (!child.waitForFinished(-1))
+        return -1;
+    bool ok = false;
+    const long peak = child.readAllStandardOutput().trimmed().toLong(&ok);
+    return ok ? peak : -1;
+}
+
+void PrintRow(const char* what, double ours, double stock, const char* target)
+{
+    if (ours < 0 || stock < 0) {
+        std::printf("| %s | not run | | | %s |\n", what, target);
+        return;
+    }
+    std::printf("| %s | %.2f | %.2f | %.1f | %s |\n", what, ours, stock, stock / ours, target);
+}
+
+// The figures the editor is held to, each beside the same operation on a
+// stock QPlainTextEdit set up as the old editor was (ratio stock/ours:
+// above 1 ours is faster or smaller).
+void PrintEditorTable(const TTimesReporter& times)
+{
+    const std::string line = std::to_string(LongLine);
+    const std::string longer = std::to_string(LongerLine);
+    const std::string mib10 = std::to_string(MiB10);
+    std::printf("\nEditor beside a stock QPlainTextEdit (ms unless stated; ratio stock/ours)\n\n");
+    std::printf("| figure | ours | stock | ratio | target |\n|---|---|---|---|---|\n");
+    PrintRow("show a 1.4 M-character line", times.Time("EditorShowLineOurs/" + line),
+        times.Time("EditorShowLineStock/" + line), "<= 20 ms");
+    PrintRow("keystroke in a 1.4 M-character line", times.Time("EditorKeystrokeOurs/" + line),
+        times.Time("EditorKeystrokeStock/" + line), "");
+    PrintRow("keystroke in a 13.6 M-character line", times.Time("EditorKeystrokeOurs/" + longer),
+        times.Time("EditorKeystrokeStock/" + longer), "<= 16 ms");
+    const double encrypt = times.Time("Encrypt/" + mib10);
+    PrintRow("Encrypt 10 MiB, press to painted", encrypt, times.Time("EditorEncryptStock/" + mib10), "");
+    const double command = times.Time("StepCommand/" + mib10);
+    if (encrypt > 0 && command > 0)
+        std::printf("| Encrypt 10 MiB: the command alone, editor's share | %.2f | | %.0f %% | <= 10 %% |\n", command,
+            100 * std::max(0.0, encrypt - command) / encrypt);
+    PrintRow("Open 10 MiB of 70-character lines, to painted", times.Time("Open/" + mib10),
+        times.Time("EditorOpenStock/" + mib10), "<= 200 ms");
+    PrintRow("Ctrl+End in 10 MiB of 70-character lines", times.Time("EditorCtrlEndOurs/" + mib10),
+        times.Time("EditorCtrlEndStock/" + mib10), "<= 16 ms");
+    std::fflush(stdout);
+    PrintRow("peak memory, Encrypt then Decrypt of 10 MiB (MiB)", static_cast<double>(PeakMemoryInChild("ours")),
+        static_cast<double>(PeakMemoryInChild("stock")), "<= 120 MiB");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool peakMemory = argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0;
+    const bool peakMemory = argc > 2 && std::strcmp(argv[1], "--peak-memory") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     SetUpApplication(application);
-    if (peakMemory)
-        return MeasurePeakMemory();
+    if (peakMemory) {
+        std::printf("%ld\n", std::strcmp(argv[2], "stock") == 0 ? PeakMemoryStock() : PeakMemoryOurs());
+        return 0;
+    }
 
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::fflush(stdout);
-    return QProcess::execute(QCoreApplication::applicationFilePath(), { QStringLiteral("--peak-memory") });
+    PrintEditorTable(reporter);
+    return 0;
 }

@@ -70,6 +70,8 @@ private slots:
     void rowsWrapAtWords();
     void shapedRunsPlaceCaretAndClicks();
     void tabsReachTheNextStop();
+    void caretBlinks();
+    void middleClickPastesThePrimarySelection();
 
 private:
     std::unique_ptr<QWidget> FWindow;
@@ -393,6 +395,33 @@ void TextMemoTest::tabsReachTheNextStop()
     QVERIFY(std::abs(FMemo->CaretRect().x() - (4 + 8 * space)) <= 1);
     FMemo->SetSelection(6, 6);
     QVERIFY(std::abs(FMemo->CaretRect().x() - (4 + 8 * space)) <= 1);
+}
+
+void TextMemoTest::caretBlinks()
+{
+    FMemo->SetByteText("abc");
+    FWindow->activateWindow();
+    if (!QTest::qWaitForWindowActive(FWindow.get()))
+        QSKIP("no window manager here activates the window");
+    QVERIFY(FMemo->hasFocus());
+    QTRY_VERIFY(!FMemo->CaretShown());
+    Press(FMemo, "Right");
+    QVERIFY(FMemo->CaretShown());
+    QTRY_VERIFY(!FMemo->CaretShown());
+}
+
+void TextMemoTest::middleClickPastesThePrimarySelection()
+{
+    if (!QApplication::clipboard()->supportsSelection())
+        QSKIP("this platform has no primary selection");
+    FMemo->SetByteText("one \xFFtwo");
+    QTest::mouseDClick(FMemo->viewport(), Qt::LeftButton, {}, QPoint(6, 8));
+    QCOMPARE(FMemo->SelectedBytes(), std::string("one"));
+    QTRY_COMPARE(QApplication::clipboard()->text(QClipboard::Selection), QStringLiteral("one"));
+    // The whole text, marker included, goes in byte for byte where the middle button is pressed.
+    Press(FMemo, "C+A");
+    QTest::mouseClick(FMemo->viewport(), Qt::MiddleButton, {}, QPoint(2, 8));
+    QCOMPARE(FMemo->ByteText(), std::string("one \xFFtwoone \xFFtwo"));
 }
 
 QTEST_MAIN(TextMemoTest)
