@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -82,22 +83,31 @@ void EmptyEditorUntimed(benchmark::State& state, TForm1& form)
     state.ResumeTiming();
 }
 
+// From the button press until the editor shows the result. Beside it, in
+// the same iterations so that both see the same load on the machine, the
+// command alone on the same bytes: the counter "command_ms".
 void Command(benchmark::State& state, bool encrypt)
 {
     const auto size = static_cast<std::size_t>(state.range(0));
     const std::string plain = PlainText(size);
     const std::string input = encrypt ? plain : EncryptWithPassword(Password, plain);
     const auto form = ShownWindow();
+    double commandSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         form->RzMemo1->SetByteText(input);
         form->RzMemo1->ClearUndoHistory();
         UntilShown(*form);
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(encrypt ? EncryptWithPassword(Password, form->RzMemo1->ByteView())
+                                         : DecryptWithPassword(Password, form->RzMemo1->ByteView()));
+        commandSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
         (encrypt ? form->RzButton3 : form->RzButton4)->click();
         UntilShown(*form);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.counters["command_ms"] = 1000 * commandSeconds / static_cast<double>(state.iterations());
 }
 
 void Encrypt(benchmark::State& state)
@@ -167,13 +177,18 @@ void StepBase64(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
 
+// The editor's part of Encrypt: the result taken in as Encrypt hands it
+// over (moved, not copied) and shown.
 void StepSetText(benchmark::State& state)
 {
     const std::string encrypted = EncryptWithPassword(Password, PlainText(static_cast<std::size_t>(state.range(0))));
     const auto form = ShownWindow();
     for (auto _ : state) {
         EmptyEditorUntimed(state, *form);
-        form->RzMemo1->SetByteText(encrypted);
+        state.PauseTiming();
+        std::string result = encrypted;
+        state.ResumeTiming();
+        form->RzMemo1->SetByteText(std::move(result));
         UntilShown(*form);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
@@ -357,7 +372,7 @@ BENCHMARK(Open)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(StepToBytes)->Apply(Sizes)->Arg(MiB10);
 BENCHMARK(StepCommand)->Apply(Sizes)->Arg(MiB10);
 BENCHMARK(StepBase64)->Apply(Sizes)->Arg(MiB10);
-BENCHMARK(StepSetText)->Apply(Sizes);
+BENCHMARK(StepSetText)->Apply(Sizes)->Arg(MiB10);
 
 #define EDITOR_PAIR(name, arg, iterations)                                                                             \
     BENCHMARK(name##Ours)->Arg(arg)->Iterations(iterations)->Unit(benchmark::kMillisecond)->UseRealTime();             \
@@ -379,6 +394,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             FTimes[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+        for (const Run& run : runs)
+            for (const auto& [counter, value] : run.counters)
+                FTimes[run.run_name.function_name + "/" + run.run_name.args + ":" + counter] = value;
     }
     // The time of a run, or a negative one when it did not run.
     double Time(const std::string& name) const
@@ -471,10 +489,16 @@ void PrintEditorTable(const TTimesReporter& times)
         times.Time("EditorKeystrokeStock/" + longer), "<= 16 ms");
     const double encrypt = times.Time("Encrypt/" + mib10);
     PrintRow("Encrypt 10 MiB, press to painted", encrypt, times.Time("EditorEncryptStock/" + mib10), "");
-    const double command = times.Time("StepCommand/" + mib10);
+    const double command = times.Time("Encrypt/" + mib10 + ":command_ms");
     if (encrypt > 0 && command > 0)
-        std::printf("| Encrypt 10 MiB: the command alone, editor's share | %.2f | | %.0f %% | <= 10 %% |\n", command,
-            100 * std::max(0.0, encrypt - command) / encrypt);
+        std::printf("| Encrypt 10 MiB: the command alone, in the same iterations; share of the rest | %.2f | | %.0f %% "
+                    "| <= 10 %% |\n",
+            command, 100 * std::max(0.0, encrypt - command) / encrypt);
+    const double editorPart = times.Time("StepSetText/" + mib10);
+    if (encrypt > 0 && editorPart > 0)
+        std::printf("| Encrypt 10 MiB: the editor's part alone (result taken and shown); its share | %.2f | | %.0f %% "
+                    "| <= 10 %% |\n",
+            editorPart, 100 * editorPart / encrypt);
     PrintRow("Open 10 MiB of 70-character lines, to painted", times.Time("Open/" + mib10),
         times.Time("EditorOpenStock/" + mib10), "<= 200 ms");
     PrintRow("Ctrl+End in 10 MiB of 70-character lines", times.Time("EditorCtrlEndOurs/" + mib10),
