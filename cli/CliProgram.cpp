@@ -26,9 +26,10 @@
 namespace {
 
 constexpr const char* ProgramName = "marrowleaf-cli";
-// Large reads and writes keep the system calls few; the streams work each
-// read a cache-sized piece at a time.
-constexpr std::size_t ReadSize = std::size_t { 1 } << 20;
+// Reads of this size keep the system calls few while the buffer the kernel
+// copies into stays in the second-level cache (1 MiB reads measured slower);
+// the streams work each read a cache-sized piece at a time.
+constexpr std::size_t ReadSize = std::size_t { 256 } << 10;
 // The strict check runs on pieces of this size just before they are
 // decrypted, while they are still in the cache.
 constexpr std::size_t CheckPiece = std::size_t { 64 } << 10;
