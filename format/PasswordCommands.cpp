@@ -6,6 +6,18 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+
+std::string WithoutAsciiWhiteSpace(std::string_view text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    std::copy_if(text.begin(), text.end(), std::back_inserter(kept), [](char c) { return !IsAsciiWhiteSpace(c); });
+    return kept;
+}
+
+} // namespace
+
 void SetPasswordKey(TMLC_rijndael& cipher, std::string_view password)
 {
     cipher.SetKeyFromPassword(password, TMLC_sha1::Class);
@@ -31,12 +43,4 @@ std::string DecryptWithPassword(std::string_view password, std::string_view text
         : cipher->DecryptText(text);
     cipher->Wipe();
     return result;
-}
-
-std::string WithoutAsciiWhiteSpace(std::string_view text)
-{
-    std::string kept;
-    kept.reserve(text.size());
-    std::copy_if(text.begin(), text.end(), std::back_inserter(kept), [](char c) { return !IsAsciiWhiteSpace(c); });
-    return kept;
 }

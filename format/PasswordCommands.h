@@ -24,8 +24,6 @@ std::string EncryptWithPassword(std::string_view password, std::string_view text
 // never contains any, and decoding it would shift every later group.
 std::string DecryptWithPassword(std::string_view password, std::string_view text);
 
-std::string WithoutAsciiWhiteSpace(std::string_view text);
-
 constexpr bool IsAsciiWhiteSpace(char c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
