@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     UseBinaryStandardStreams();
     const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     std::vector<const char*> pointers;
+    pointers.reserve(arguments.size());
     for (const std::string& argument : arguments)
         pointers.push_back(argument.c_str());
     return RunCli(static_cast<int>(pointers.size()), pointers.data());
