@@ -1,6 +1,7 @@
 // The password commands beside the OpenSSL pipeline that does the same work,
 // and marrowleaf-cli against the rate of the library's own CFB-8 and in
 // memory on a large input.
+#include "MLCcpu.h"
 #include "MLCrijndael.h"
 #include "MLCsha1.h"
 #include "OpenSslReference.h"
@@ -356,14 +357,16 @@ BENCHMARK(DecryptOpenSsl)
     ->Arg(64 * OneMiB)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// The program against the pipeline, both whole processes timed by the wall
+// clock.
 BENCHMARK(CliEncrypt)
-    ->Name("Cli/Encrypt")
+    ->Name("PasswordEncrypt/Ours-cli")
     ->Arg(64 * OneMiB)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(CliDecrypt)
-    ->Name("Cli/Decrypt")
+    ->Name("PasswordDecrypt/Ours-cli")
     ->Arg(64 * OneMiB)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -377,5 +380,9 @@ BENCHMARK(CliPeakMemory)
 
 int main(int argc, char** argv)
 {
-    return RunWithPeerRatios(argc, argv, { { "AES-NI and SIMD off", "~0x200000200000000:~0x0" } });
+    benchmark::AddCustomContext("AES path", AesPathName(BestAesPath()));
+    benchmark::AddCustomContext("SHA-1 path", Sha1PathName(BestSha1Path()));
+    // OpenSSL's side is a pipeline of processes whose CPU time this process
+    // never sees: wall time compares the work of both.
+    return RunWithPeerRatios(argc, argv, { { "AES-NI and SIMD off", "~0x200000200000000:~0x0" } }, PeerClock::Wall);
 }

@@ -81,7 +81,7 @@ void WriteTo(const TEndpoint& output, std::string_view bytes)
 
 void Warn(const std::string& message)
 {
-    std::fprintf(stderr, "%s: warning: %s\n", ProgramName, message.c_str());
+    static_cast<void>(std::fprintf(stderr, "%s: warning: %s\n", ProgramName, message.c_str()));
 }
 
 // The empty password is a valid one, but an empty file or line is more often
@@ -156,7 +156,8 @@ void Run(const TCliOptions& options)
 
 int Report(const char* message, int status)
 {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, message);
+    // Standard error is the last place left to say anything: nothing follows a failure to write it.
+    static_cast<void>(std::fprintf(stderr, "%s: %s\n", ProgramName, message));
     return status;
 }
 
@@ -168,11 +169,13 @@ int RunCli(int argc, const char* const* argv)
         const TCliOptions options = ParseCliArguments({ argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0) });
         switch (options.Command) {
         case TCliCommand::Help:
-            std::fputs(CliUsageText, stdout);
-            return std::fflush(stdout) == 0 ? 0 : Report("cannot write standard output", 1);
+            return std::fputs(CliUsageText, stdout) >= 0 && std::fflush(stdout) == 0
+                ? 0
+                : Report("cannot write standard output", 1);
         case TCliCommand::Version:
-            std::printf("%s %s\n", ProgramName, MarrowleafVersion);
-            return std::fflush(stdout) == 0 ? 0 : Report("cannot write standard output", 1);
+            return std::printf("%s %s\n", ProgramName, MarrowleafVersion) > 0 && std::fflush(stdout) == 0
+                ? 0
+                : Report("cannot write standard output", 1);
         default:
             Run(options);
             return 0;

@@ -36,7 +36,7 @@ std::string Shown(char c)
     if (byte > ' ' && byte < 0x7f)
         return "'" + std::string(1, c) + "'";
     char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", byte);
+    static_cast<void>(std::snprintf(hex, sizeof hex, "0x%02X", byte));
     return std::string("byte ") + hex;
 }
 

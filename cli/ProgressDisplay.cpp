@@ -16,9 +16,9 @@ std::string Size(double bytes)
 {
     char text[32];
     if (bytes >= 1024.0 * 1024 * 1024)
-        std::snprintf(text, sizeof text, "%.1f GiB", bytes / (1024.0 * 1024 * 1024));
+        static_cast<void>(std::snprintf(text, sizeof text, "%.1f GiB", bytes / (1024.0 * 1024 * 1024)));
     else
-        std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024));
+        static_cast<void>(std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024)));
     return text;
 }
 
@@ -27,9 +27,10 @@ std::string Duration(double seconds)
     const auto whole = static_cast<unsigned long long>(std::ceil(seconds));
     char text[32];
     if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60, whole % 60);
+        static_cast<void>(
+            std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60, whole % 60));
     else
-        std::snprintf(text, sizeof text, "%llu:%02llu", whole / 60, whole % 60);
+        static_cast<void>(std::snprintf(text, sizeof text, "%llu:%02llu", whole / 60, whole % 60));
     return text;
 }
 

@@ -55,7 +55,7 @@ std::string FollowLinks(const std::string& path)
         if (target.starts_with('/') || current.find('/') == std::string::npos)
             current = target;
         else
-            current = current.substr(0, current.rfind('/') + 1) + target;
+            current.erase(current.rfind('/') + 1).append(target);
     }
     throw ECliFailure(WithReason("cannot write " + Quoted(path), ELOOP));
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -85,7 +86,7 @@ public:
         const int signal = CaughtSignal;
         Restore();
         if (signal != 0) {
-            std::raise(signal);
+            static_cast<void>(std::raise(signal)); // should it return, the error below ends the program
             throw ECliFailure("password entry interrupted");
         }
     }

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <poll.h>
 #include <pty.h>
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -81,9 +80,9 @@ protected:
 
     // Reads what the terminal shows until it ends with text (or the program
     // ends, or five seconds pass); returns everything read so far.
-    std::string ShownUntil(const std::string& text)
+    std::string ShownUntil(const std::string& text, std::chrono::seconds wait = std::chrono::seconds(5))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         while (!FShown.ends_with(text) && std::chrono::steady_clock::now() < deadline) {
             pollfd ready { FTerminal, POLLIN, 0 };
             if (::poll(&ready, 1, 100) <= 0)
@@ -105,7 +104,8 @@ protected:
     // Exit status, or 128 + signal.
     int Finish()
     {
-        ShownUntil("\x04never shown");
+        // Everything up to the end: a long run under the sanitizers takes a while.
+        ShownUntil("\x04never shown", std::chrono::seconds(120));
         int status = 0;
         ::waitpid(FChild, &status, 0);
         FChild = -1;
@@ -231,33 +231,43 @@ TEST_F(TerminalPrompt, EndingSignalsRestoreEchoAndEnd)
 
 using TerminalProgress = TerminalPrompt;
 
+// Whether shown has, just before at, a line of spaces between two carriage
+// returns: the progress line cleared.
+bool ClearedBefore(const std::string& shown, std::size_t at)
+{
+    if (at == std::string::npos || at < 3 || shown[at - 1] != '\r')
+        return false;
+    const std::size_t start = shown.rfind('\r', at - 2);
+    return start != std::string::npos && start + 1 < at - 1 && shown.find_first_not_of(' ', start + 1) == at - 1;
+}
+
 // With standard error on a terminal a long run shows one progress line there,
 // cleared at the end so that what follows starts on a clean line.
 TEST_F(TerminalProgress, OneLineOnTheTerminalClearedAtTheEnd)
 {
-    const std::regex cleared("\r +\r$");
     WriteFile("pw", "pw\n");
     ASSERT_EQ(::truncate(Path("plain").c_str(), 6 << 20), 0);
 
     StartScript("$CLI encrypt --password-file pw plain > out");
     EXPECT_EQ(Finish(), 0) << Shown();
     EXPECT_NE(Shown().find("MiB of 6.0 MiB ("), std::string::npos) << Shown();
-    EXPECT_TRUE(std::regex_search(Shown(), cleared)) << testing::PrintToString(Shown());
+    EXPECT_TRUE(ClearedBefore(Shown(), Shown().size())) << testing::PrintToString(Shown());
     EXPECT_EQ(ReadFile("out").size(), std::size_t { 4 * (((6 << 20) + 2) / 3) + 1 });
 
     // Size unknown: the line appears once a few MiB have passed, with a rate
     // once there is time enough to measure one.
-    StartScript("(head -c 5000000 plain; sleep 1; cat plain) | $CLI encrypt --password-file pw > out");
+    StartScript("(head -c 5000000 plain; sleep 1; head -c 1000000 plain) | $CLI encrypt --password-file pw > out");
     EXPECT_EQ(Finish(), 0) << Shown();
     EXPECT_NE(Shown().find("MiB/s"), std::string::npos) << Shown();
     EXPECT_EQ(Shown().find(" of "), std::string::npos) << Shown();
-    EXPECT_TRUE(std::regex_search(Shown(), cleared)) << testing::PrintToString(Shown());
+    EXPECT_TRUE(ClearedBefore(Shown(), Shown().size())) << testing::PrintToString(Shown());
 
     // An error is reported on a clean line.
     StartScript("$CLI decrypt --password-file pw plain > out");
     EXPECT_EQ(Finish(), 1) << Shown();
-    EXPECT_TRUE(std::regex_search(Shown(), std::regex("\r +\rmarrowleaf-cli: not an encrypted text: [^\r]*\r\n$")))
-        << testing::PrintToString(Shown());
+    const std::size_t message = Shown().rfind("marrowleaf-cli: not an encrypted text: ");
+    EXPECT_TRUE(ClearedBefore(Shown(), message)) << testing::PrintToString(Shown());
+    EXPECT_TRUE(Shown().ends_with(" is not a Base64 character\r\n")) << testing::PrintToString(Shown());
 
     // Nothing for a small input, nor when standard error is not a terminal.
     WriteFile("small", std::string(1 << 20, 'x'));

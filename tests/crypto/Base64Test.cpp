@@ -2,6 +2,9 @@
 #include "MLCbase64.h"
 
 #include <gtest/gtest.h>
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
+#include <openssl/evp.h>
+#endif
 
 #include <random>
 #include <string>
@@ -92,6 +95,25 @@ TEST(Base64, DecodeBlockWritesOnlyWhatItReturns)
     EXPECT_EQ(Base64DecodeBlock("QUJD", out.data(), -1), 0);
     EXPECT_EQ(out[0], 0x41);
 }
+
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
+TEST(Base64, EncodingAgreesWithOpenSslAndRoundTrips)
+{
+    std::mt19937 random(7);
+    for (std::size_t size = 0; size < 300; ++size) {
+        std::string bytes(size, '\0');
+        for (auto& b : bytes)
+            b = static_cast<char>(random());
+        std::string expected(Base64EncodedLength(size) + 1, '\0');
+        const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(expected.data()),
+            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(size));
+        expected.resize(static_cast<std::size_t>(length));
+        const std::string text = Base64EncodeText(bytes);
+        ASSERT_EQ(text, expected) << "size " << size;
+        ASSERT_EQ(Base64DecodeText(text), bytes) << "size " << size;
+    }
+}
+#endif
 
 // Texts mixing alphabet, pads and foreign bytes, decoded at once, group by
 // group in random splits, and by the plain model: all three must agree, and

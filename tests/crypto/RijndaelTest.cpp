@@ -1,3 +1,4 @@
+#include "AesPaths.h"
 #include "AesReference.h"
 #include "MLCbase64.h"
 #include "MLCrijndael.h"
@@ -62,9 +63,11 @@ TEST(Rijndael, IdentityAndSelfTest)
     EXPECT_FALSE(cipher.IsInitialized());
 }
 
+class RijndaelBlocks : public OnEachAesPath { };
+
 // Every accepted size runs the AES variant of its whole key bytes, extended
 // with zero bytes: checked against OpenSSL on random keys and blocks.
-TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
+TEST_P(RijndaelBlocks, KeySizesMapToTheZeroExtendedAesVariant)
 {
     std::mt19937 random(197);
     const struct {
@@ -80,7 +83,7 @@ TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
             Bytes aesKey = Slice(key, 0, c.Bits / 8);
             aesKey.resize(c.AesBytes, 0);
             RijndaelFields cipher;
-            cipher.SetKey(key.data(), c.Bits);
+            OnPath(cipher).SetKey(key.data(), c.Bits);
             ASSERT_EQ(cipher.Rounds(), c.Rounds);
             EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(PeerBlock(aesKey, Bytes(16, 0))));
             for (int block = 0; block < 4; ++block) {
@@ -91,6 +94,8 @@ TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
         }
     }
 }
+
+INSTANTIATE_ON_EACH_AES_PATH(RijndaelBlocks);
 
 // A key of fewer than 8 bits has no whole byte, and a digest that short
 // comes as no buffer at all: no byte is read from it.

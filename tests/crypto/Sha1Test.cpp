@@ -1,8 +1,13 @@
+#include "MLCcpu.h"
 #include "MLCsha1.h"
 #include "TestBytes.h"
 #include "VectorFile.h"
 
 #include <gtest/gtest.h>
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -14,15 +19,25 @@ namespace {
 
 using Digest = std::array<std::uint8_t, 20>;
 
-Digest OurDigest(const std::string& message)
+Digest OurDigest(const std::string& message, TMLC_sha1path path = BestSha1Path())
 {
     TMLC_sha1 hash;
+    SelectSha1Path(hash, path);
     Digest digest {};
     hash.Start();
     hash.FeedText(message);
     hash.Finish(digest.data());
     return digest;
 }
+
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
+Digest OpenSslDigest(const std::string& message)
+{
+    Digest digest {};
+    SHA1(reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data());
+    return digest;
+}
+#endif
 
 Digest FromHex(const char* hex)
 {
@@ -43,7 +58,19 @@ struct Sha1Fields : TMLC_sha1 {
     }
 };
 
-TEST(Sha1, FipsExamples)
+// The digests on each path the processor has: the portable steps and the SHA
+// extensions.
+class Sha1OnEachPath : public ::testing::TestWithParam<TMLC_sha1path> {
+protected:
+    void SetUp() override
+    {
+        if (!Sha1PathPresent(GetParam()))
+            GTEST_SKIP() << Sha1PathName(GetParam()) << " is not on this processor";
+    }
+    Digest OurDigest(const std::string& message) const { return ::OurDigest(message, GetParam()); }
+};
+
+TEST_P(Sha1OnEachPath, FipsExamples)
 {
     for (const VectorRecord& record : ReadVectorFile("sha1.vec")) {
         const Bytes piece = Hex(record.at("Message"));
@@ -55,6 +82,68 @@ TEST(Sha1, FipsExamples)
         EXPECT_EQ(OurDigest(message), FromHex(record.at("Digest").c_str())) << record.at("Message");
     }
 }
+
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
+TEST_P(Sha1OnEachPath, BlockBoundaryLengthsAgreeWithOpenSsl)
+{
+    for (std::size_t length : { 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 127u, 128u }) {
+        std::string message(length, '\0');
+        for (std::size_t i = 0; i < length; ++i)
+            message[i] = static_cast<char>(i * 7 + 1);
+        EXPECT_EQ(OurDigest(message), OpenSslDigest(message)) << "length " << length;
+    }
+}
+
+TEST_P(Sha1OnEachPath, PiecesOfAnySizeGiveTheOneShotDigest)
+{
+    std::mt19937 random(3);
+    for (int round = 0; round < 200; ++round) {
+        std::string message(random() % 1400, '\0');
+        for (auto& c : message)
+            c = static_cast<char>(random());
+        TMLC_sha1 hash;
+        SelectSha1Path(hash, GetParam());
+        hash.Start();
+        std::size_t offset = 0;
+        while (offset < message.size()) {
+            const std::size_t piece = std::min<std::size_t>(random() % 300, message.size() - offset);
+            hash.Feed(message.data() + offset, static_cast<std::uint32_t>(piece)); // 0-byte pieces too
+            offset += piece;
+        }
+        Digest digest {};
+        hash.Finish(digest.data());
+        ASSERT_EQ(digest, OpenSslDigest(message)) << "round " << round;
+    }
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Paths, Sha1OnEachPath, ::testing::Values(TMLC_sha1path::Portable, TMLC_sha1path::ShaNi),
+    [](const auto& path) { return std::string(path.param == TMLC_sha1path::ShaNi ? "ShaNi" : "Portable"); });
+
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
+// 512 MiB is 2^32 bits: the count carries into its high half.
+TEST(Sha1, BitCountCarriesPastTwoToThe32Bits)
+{
+    std::vector<std::uint8_t> chunk(1 << 20);
+    for (std::size_t i = 0; i < chunk.size(); ++i)
+        chunk[i] = static_cast<std::uint8_t>(i * 31 + (i >> 12));
+    EVP_MD_CTX* reference = EVP_MD_CTX_new();
+    ASSERT_TRUE(EVP_DigestInit_ex(reference, EVP_sha1(), nullptr));
+    TMLC_sha1 hash;
+    hash.Start();
+    for (int i = 0; i < 512; ++i) {
+        hash.Feed(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+        EVP_DigestUpdate(reference, chunk.data(), chunk.size());
+    }
+    hash.Feed(chunk.data(), 77);
+    EVP_DigestUpdate(reference, chunk.data(), 77);
+    Digest ours {}, theirs {};
+    hash.Finish(ours.data());
+    EVP_DigestFinal_ex(reference, theirs.data(), nullptr);
+    EVP_MD_CTX_free(reference);
+    EXPECT_EQ(ours, theirs);
+}
+#endif
 
 TEST(Sha1, MisuseRaisesHashNotInitializedAndChangesNothing)
 {

@@ -1,6 +1,8 @@
-// The known answers of FIPS 197 and NIST SP 800-38A in tests/data, which
-// need no reference implementation and run in every build.
+// The known answers of FIPS 197 and NIST SP 800-38A in tests/data on each AES
+// path: they need no reference implementation and run in every build, the
+// Windows one too.
 #include "VectorFile.h"
+#include "AesPaths.h"
 #include "MLCblockciphers.h"
 #include "MLCrijndael.h"
 #include "TestBytes.h"
@@ -64,17 +66,19 @@ Bytes Decrypt(TMLC_rijndael& cipher, const Bytes& block)
     return out;
 }
 
+class RijndaelVectors : public OnEachAesPath { };
+
 // FIPS 197's examples and the last round key of its key expansions, kept
 // in tests/data/aes_block.vec. Word c of row r of the schedule is w[4r+c],
 // its first byte least significant; the inverse cipher shares the first and
 // last rows, and nothing beyond the schedule is written.
-TEST(Rijndael, Fips197Vectors)
+TEST_P(RijndaelVectors, Fips197Vectors)
 {
     for (const VectorRecord& record : ReadVectorFile("aes_block.vec")) {
         const Bytes key = Hex(record.at("Key"));
         SCOPED_TRACE(record.at("Key"));
         RijndaelFields cipher;
-        cipher.SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8));
+        OnPath(cipher).SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8));
         const auto rounds = static_cast<int>(std::stoul(record.at("Rounds")));
         EXPECT_EQ(cipher.Rounds(), static_cast<std::uint32_t>(rounds));
 
@@ -111,7 +115,11 @@ TEST(Rijndael, Fips197Vectors)
     }
 }
 
-TEST(BlockModes, NistSp800_38aVectors)
+INSTANTIATE_ON_EACH_AES_PATH(RijndaelVectors);
+
+class BlockModeVectors : public OnEachAesPath { };
+
+TEST_P(BlockModeVectors, NistSp800_38aVectors)
 {
     const auto records = ReadVectorFile("aes_modes.vec");
     ASSERT_EQ(records.size(), 15u);
@@ -122,7 +130,7 @@ TEST(BlockModes, NistSp800_38aVectors)
         const Bytes cipherText = Hex(record.at("Ciphertext"));
         SCOPED_TRACE(record.at("Mode") + " with a " + std::to_string(key.size() * 8) + "-bit key");
         TMLC_rijndael cipher;
-        cipher.SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8), Hex(record.at("IV")).data());
+        OnPath(cipher).SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8), Hex(record.at("IV")).data());
         cipher.CipherMode = mode;
         EXPECT_EQ(ToHex(Apply(cipher, true, plain)), ToHex(cipherText));
         cipher.ResetChain();
@@ -140,5 +148,7 @@ TEST(BlockModes, NistSp800_38aVectors)
         }
     }
 }
+
+INSTANTIATE_ON_EACH_AES_PATH(BlockModeVectors);
 
 } // namespace
