@@ -2,6 +2,7 @@
 
 #include "AppIdentity.h"
 #include "AppSetup.h"
+#include "BusyCursor.h"
 #include "ErrorDisplay.h"
 #include "FlatButton.h"
 #include "MLCwipe.h"
@@ -51,7 +52,7 @@ void TForm1::CreateControls()
     RzMemo1->setFont(TahomaFont(EditorFontHeight));
     RzMemo1->SetByteText("Sample text!\r\n");
     // The start-up text is not an edit the user can take back.
-    RzMemo1->document()->clearUndoRedoStacks();
+    RzMemo1->ClearUndoHistory();
 
     const struct {
         TFlatButton* Button;
@@ -152,6 +153,7 @@ void TForm1::RzButton1Click()
 {
     if (!RzOpenDialog1.Execute(this))
         return;
+    const TBusyCursor busy;
     RzMemo1->SetByteText(LoadTextFile(RzOpenDialog1.FileName(), RzMemo1->Capacity()));
 }
 
@@ -166,13 +168,17 @@ void TForm1::RzButton3Click()
 {
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
+    const TBusyCursor busy;
     RzMemo1->SetByteText(EncryptWithPassword(password, RzMemo1->ByteText()));
+    // Undo must not bring the plain text back into a window that looks locked.
+    RzMemo1->ClearUndoHistory();
 }
 
 void TForm1::RzButton4Click()
 {
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
+    const TBusyCursor busy;
     RzMemo1->SetByteText(DecryptWithPassword(password, RzMemo1->ByteText()));
 }
 
