@@ -14,7 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +61,31 @@ void TypeText(QWidget* widget, const QString& text)
     }
 }
 
+// Answers the Qt file dialog that opens next as a user would: goes to the
+// folder, types the name and presses Enter.
+void AnswerQtDialog(const QString& folder, const QString& name)
+{
+    QTimer::singleShot(0, [=] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        shown->setDirectory(folder);
+        auto* edit = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
+QStringList EntriesBelow(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries += it.next();
+    return entries;
+}
+
 void ClickInto(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(20, widget->height() / 2));
@@ -93,10 +120,13 @@ private slots:
     void errorDisplayText();
     void qtFileDialogSettings();
     void realSaveDialogAddsNoExtension();
+    void dialogsStoreNothing();
     void aboutShowsOneWindow();
 
 private:
     QTemporaryDir FDir;
+    // HOME and the configuration folder, fresh for this run.
+    QTemporaryDir FHome;
     std::unique_ptr<TForm1> FForm;
     std::unique_ptr<TForm2> FAbout;
     TDialogDouble FOpenDouble;
@@ -105,6 +135,10 @@ private:
 
 void MainWindowTest::initTestCase()
 {
+    // Before anything asks where settings live.
+    QVERIFY(QDir(FHome.path()).mkpath(QStringLiteral(".config")));
+    qputenv("HOME", QFile::encodeName(FHome.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FHome.filePath(QStringLiteral(".config"))));
     SetUpApplication(*qApp);
 }
 
@@ -571,16 +605,30 @@ void MainWindowTest::realSaveDialogAddsNoExtension()
     // while "Text files (*.txt)" is selected comes back as typed.
     TFileDialog dialog(TFileDialog::TKind::Save);
     const QString typed = FDir.filePath(QStringLiteral("plain"));
-    QTimer::singleShot(0, [&] {
-        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        QVERIFY(shown);
-        auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
-        name->setText(typed);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
+    AnswerQtDialog(FDir.path(), typed);
     QVERIFY(dialog.Execute(FForm.get()));
     QCOMPARE(dialog.FileName(), typed);
+}
+
+// Qt's own dialog would keep the folders visited in a settings file in the
+// configuration folder, and show them again next time.
+void MainWindowTest::dialogsStoreNothing()
+{
+    const QString config = FHome.filePath(QStringLiteral(".config"));
+    // The fresh folder is where settings would go.
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), config);
+
+    TForm1& form = *FForm;
+    QDir(FDir.path()).mkpath(QStringLiteral("private/deeper"));
+    const QString folder = FDir.filePath(QStringLiteral("private/deeper"));
+    const QString path = folder + QStringLiteral("/visited.txt");
+    for (TFileDialog* dialog : { &form.RzSaveDialog1, &form.RzOpenDialog1 }) {
+        *dialog = TFileDialog(dialog->Kind());
+        AnswerQtDialog(folder, path);
+        QVERIFY(dialog->Execute(&form));
+        QCOMPARE(dialog->FileName(), path);
+    }
+    QCOMPARE(EntriesBelow(FHome.path()), QStringList { config });
 }
 
 void MainWindowTest::aboutShowsOneWindow()
