@@ -131,6 +131,7 @@ private slots:
     void saveErrorsKeepTheOldFile_data();
     void saveErrorsKeepTheOldFile();
     void readOnlyFolder();
+    void writableFileInLockedFolder();
     void fullDiskKeepsTheOldFileWhole();
     void systemTextIsTrimmed();
 
@@ -362,6 +363,32 @@ void TextFilesTest::readOnlyFolder()
     QCOMPARE(ReadAll(old), QByteArray("old"));
     QVERIFY(!QFile::exists(fresh));
     QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// No temporary file can be made beside it, so the file is written in place;
+// a new file still cannot be created there.
+void TextFilesTest::writableFileInLockedFolder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.txt"));
+    const QString fresh = dir.filePath(QStringLiteral("new.txt"));
+    WriteAll(path, "old contents, longer than the new");
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile(path).setPermissions(
+        everyone | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    QVERIFY(QFile(dir.path())
+                .setPermissions(everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+
+    const auto saved = ErrorWithoutPrivileges(dir.path(), [&] { SaveTextFile(path, "new\r\n"); });
+    const auto created = ErrorWithoutPrivileges(dir.path(), [&] { SaveTextFile(fresh, "new"); });
+    QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!saved || !created)
+        QSKIP("no user without the right to write into every folder can reach the temporary folder");
+    QCOMPARE(*saved, std::string());
+    QCOMPARE(ReadAll(path), QByteArray("new\r\n"));
+    QCOMPARE(*created, QStringLiteral("Cannot create file \"%1\". %2").arg(fresh, SystemText(EACCES)).toStdString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("shared.txt") });
 }
 
 void TextFilesTest::fullDiskKeepsTheOldFileWhole()
