@@ -7,10 +7,12 @@
 #include "MLCwipe.h"
 #include "PasswordCommands.h"
 #include "PasswordEdit.h"
+#include "ReadableText.h"
 #include "TextFiles.h"
 #include "TextMemo.h"
 
 #include <QEvent>
+#include <QMessageBox>
 
 #include <algorithm>
 
@@ -19,6 +21,9 @@ namespace {
 constexpr int EditorFontHeight = 13;
 constexpr QColor CommandFrameColor { 0, 60, 116 };
 constexpr QColor CommandFaceColor { 244, 244, 240 };
+// The format has no check value, so a wrong password shows only as garbage.
+constexpr char MsgNotReadable[] = "The decrypted text is not readable: the password may be wrong. "
+                                  "Undo (Ctrl+Z) brings the encrypted text back.";
 
 } // namespace
 
@@ -173,7 +178,10 @@ void TForm1::RzButton4Click()
 {
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
-    RzMemo1->SetByteText(DecryptWithPassword(password, RzMemo1->ByteText()));
+    const std::string plain = DecryptWithPassword(password, RzMemo1->ByteText());
+    RzMemo1->SetByteText(plain);
+    if (!IsReadableText(plain))
+        QMessageBox::warning(this, QString::fromLatin1(ApplicationTitle), QString::fromLatin1(MsgNotReadable));
 }
 
 void TForm1::RzButton5Click()

@@ -28,6 +28,8 @@
 namespace {
 
 const std::string SampleText = "Sample text!\r\n";
+const QString NotReadableWarning = QStringLiteral(
+    "The decrypted text is not readable: the password may be wrong. Undo (Ctrl+Z) brings the encrypted text back.");
 
 // A file dialog that answers with the given path, or cancels when it is
 // empty, and notes what the dialog proposed. Meanwhile, as the dialog closes,
@@ -109,6 +111,7 @@ private slots:
     void encryptMatchesOpenSsl_data();
     void encryptMatchesOpenSsl();
     void decryptAndUndo();
+    void decryptStopsAtZeroByte_data();
     void decryptStopsAtZeroByte();
     void openFile_data();
     void openFile();
@@ -368,10 +371,16 @@ void MainWindowTest::decryptAndUndo()
     form.RzButton3->click();
     QCOMPARE(form.RzMemo1->ByteText(), once);
 
-    // A mistyped password turns the text into other bytes; Ctrl+Z brings it back.
+    // A mistyped password turns the text into other bytes, kept with a
+    // warning; Ctrl+Z brings it back.
     ClickInto(form.RzEdit1);
     QTest::keyClicks(form.RzEdit1, "wrong");
-    form.RzButton4->click();
+    const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
+    QVERIFY(box);
+    QCOMPARE(box->Title, QStringLiteral("Marrowleaf"));
+    QCOMPARE(box->Text, NotReadableWarning);
+    QCOMPARE(box->Icon, QMessageBox::Warning);
+    QCOMPARE(box->Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(form.RzMemo1->ByteText() != SampleText);
     QVERIFY(form.RzMemo1->ByteText() != once);
     QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
@@ -383,17 +392,32 @@ void MainWindowTest::decryptAndUndo()
     form.RzMemo1->SetByteText(once + "\r\n");
     ClickInto(form.RzEdit1);
     QTest::keyClicks(form.RzEdit1, TForm1::PasswordPrompt);
-    form.RzButton4->click();
+    QVERIFY(!CatchMessageBox([&] { form.RzButton4->click(); }));
     QCOMPARE(form.RzMemo1->ByteText(), SampleText);
 }
 
+void MainWindowTest::decryptStopsAtZeroByte_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("editor");
+    QTest::newRow("one zero byte") << QByteArray("before\0after", 12) << QByteArray("before");
+    QTest::newRow("two zero bytes") << QByteArray("before\0middle\0after", 19) << QByteArray("before");
+    QTest::newRow("three zero bytes") << QByteArray("a\0b\0c\0d", 7) << QByteArray("a");
+    QTest::newRow("at the start") << QByteArray("\0middle\0after", 13) << QByteArray();
+}
+
+// A text with a zero byte is not readable as a whole: the editor takes what
+// comes before it, with the warning.
 void MainWindowTest::decryptStopsAtZeroByte()
 {
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, editor);
     TForm1& form = *FForm;
-    const std::string plain("before\0after", 12);
-    form.RzMemo1->SetByteText(OpenSslEncryptedText(TForm1::PasswordPrompt, plain));
-    form.RzButton4->click();
-    QCOMPARE(form.RzMemo1->ByteText(), std::string("before"));
+    form.RzMemo1->SetByteText(OpenSslEncryptedText(TForm1::PasswordPrompt, plain.toStdString()));
+    const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
+    QCOMPARE(QByteArray::fromStdString(form.RzMemo1->ByteText()), editor);
+    QVERIFY(box);
+    QCOMPARE(box->Text, NotReadableWarning);
 }
 
 void MainWindowTest::openFile_data()
@@ -404,6 +428,7 @@ void MainWindowTest::openFile_data()
     QTest::newRow("LF, no final break") << QByteArray("a\nb") << QByteArray("a\r\nb");
     QTest::newRow("CR") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
     QTest::newRow("zero byte") << QByteArray("up to\nhere\0not this\n", 20) << QByteArray("up to\r\nhere");
+    QTest::newRow("two zero bytes") << QByteArray("up to\0not this\0nor this", 24) << QByteArray("up to");
     QTest::newRow("empty") << QByteArray() << QByteArray();
 }
 
