@@ -23,6 +23,11 @@ QLabel* PlainLabel(const QString& text, int pixelHeight, QPoint position, QWidge
     return label;
 }
 
+// A picture's request shows nothing, whatever became of it.
+void IgnoreReport(bool)
+{
+}
+
 } // namespace
 
 QImage AboutPicture(const QString& resource)
@@ -47,7 +52,9 @@ TForm2::TForm2(QWidget* parent)
     , RzLabel3(PlainLabel(
           QStringLiteral("Also, you can download free games and software from my blog."), 13, { 48, 56 }, this))
     , RzURLLabel1(new TLinkLabel(QString::fromLatin1(BlogAddress), this,
-          [this](const QString& address, QWidget* owner) { return FOpener(address, owner); }))
+          [this](const QString& address, QWidget* owner, QObject* requester, TOpenReport report) {
+              FOpener(address, owner, requester, std::move(report));
+          }))
     , RzBackground1(new TPicturePanel(AboutPicture(QStringLiteral(":/marrowleaf/about-upper.jpg")), this))
     , RzBackground2(new TPicturePanel(AboutPicture(QStringLiteral(":/marrowleaf/about-lower.jpg")), this))
     , RzLabel2(PlainLabel(QString::fromLatin1(CreditLine), 13, { 432, 520 }, this))
@@ -83,10 +90,10 @@ TForm2::TForm2(QWidget* parent)
 
 void TForm2::RzBackground1Click()
 {
-    FOpener(QString::fromLatin1(PicturePageAddress), this);
+    FOpener(QString::fromLatin1(PicturePageAddress), this, this, IgnoreReport);
 }
 
 void TForm2::RzBackground2Click()
 {
-    FOpener(QString::fromLatin1(PicturePageAddress), this);
+    FOpener(QString::fromLatin1(PicturePageAddress), this, this, IgnoreReport);
 }
