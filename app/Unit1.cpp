@@ -8,6 +8,7 @@
 #include "PasswordCommands.h"
 #include "PasswordEdit.h"
 #include "ReadableText.h"
+#include "ScreenFit.h"
 #include "TextFiles.h"
 #include "TextMemo.h"
 
@@ -45,8 +46,10 @@ TForm1::TForm1(QWidget* parent)
     CreateControls();
 
     // Qt places a window's frame, not its client area, at the position given.
-    move(DesignedPosition);
-    resize(DesignedOuterSize);
+    const QRect placed = FittedToScreen(QRect(DesignedPosition, DesignedOuterSize));
+    FOuterSize = placed.size();
+    move(placed.topLeft());
+    resize(FOuterSize);
 }
 
 void TForm1::CreateControls()
@@ -142,7 +145,7 @@ void TForm1::AdoptFrameMargins()
     FFrameMargins = margins;
     if (FOuterSizePending && windowState() == Qt::WindowNoState && !margins.isNull()) {
         FOuterSizePending = false;
-        resize(DesignedOuterSize.shrunkBy(margins));
+        resize(FOuterSize.shrunkBy(margins));
         return;
     }
     RunHandler(this, [this] { FormResize(); });

@@ -6,6 +6,7 @@
 #include "LinkLabel.h"
 #include "PicturePanel.h"
 #include "ProjectAddresses.h"
+#include "ScreenFit.h"
 
 #include <QFile>
 #include <QLabel>
@@ -84,8 +85,29 @@ TForm2::TForm2(QWidget* parent)
     ConnectHandler(RzBackground1, &TPicturePanel::Click, this, &TForm2::RzBackground1Click);
     ConnectHandler(RzBackground2, &TPicturePanel::Click, this, &TForm2::RzBackground2Click);
 
-    setFixedSize(ClientSize);
-    move(DesignedPosition);
+    PlaceOnScreen();
+}
+
+void TForm2::PlaceOnScreen()
+{
+    const QRect placed = FittedToScreen(QRect(DesignedPosition, ClientSize.grownBy(FFrameMargins)));
+    setFixedSize(placed.size().shrunkBy(FFrameMargins));
+    move(placed.topLeft());
+}
+
+// A window manager frames the window after it is first shown, which makes it
+// larger than it was placed; it is placed again once, with its frame.
+void TForm2::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+        outer.bottom() - client.bottom());
+    if (margins == FFrameMargins)
+        return;
+    FFrameMargins = margins;
+    PlaceOnScreen();
 }
 
 void TForm2::RzBackground1Click()
