@@ -1,6 +1,7 @@
 #include "AppSetup.h"
 
 #include "AppIdentity.h"
+#include "MarrowleafVersion.h"
 
 #include <QApplication>
 #include <QFile>
@@ -55,7 +56,7 @@ QFont TahomaFont(int pixelHeight)
 void SetUpApplication(QApplication& application)
 {
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(MarrowleafVersion));
     QApplication::setDesktopFileName(QStringLiteral("marrowleaf"));
     application.setWindowIcon(QIcon(QStringLiteral(":/marrowleaf/marrowleaf.png")));
     StoreNoSettings();

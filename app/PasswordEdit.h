@@ -19,8 +19,6 @@ public:
     std::string ByteText() const;
 
     bool IsUntouched() const noexcept { return FUntouched; }
-    bool IsRevealed() const noexcept;
-    QAction* RevealAction() const noexcept { return FReveal; }
 
     // Empties the box; the prompt is gone and what comes is masked.
     void Empty();
@@ -32,6 +30,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    bool IsRevealed() const noexcept;
     void Touch();
     void UpdateEchoMode();
 

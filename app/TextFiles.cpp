@@ -92,9 +92,7 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity)
         const std::size_t wanted = std::max<std::size_t>(ReadPiece, bytes.capacity() - size);
         const std::size_t limit = static_cast<std::size_t>(capacity) + 1 - size;
         bytes.resize(size + std::min(wanted, limit));
-        const ssize_t got = ::read(file.Get(), bytes.data() + size, bytes.size() - size);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const ssize_t got = ReadSome(file.Get(), bytes.data() + size, bytes.size() - size);
         if (got < 0)
             ThrowFileError(MsgCannotOpenFile, path, SystemText(errno));
         size += static_cast<std::size_t>(got);

@@ -4,6 +4,7 @@
 #include "ErrorDisplay.h"
 #include "JpegDecoder.h"
 #include "LinkLabel.h"
+#include "MarrowleafVersion.h"
 #include "PicturePanel.h"
 #include "ProjectAddresses.h"
 #include "ScreenFit.h"
@@ -60,7 +61,7 @@ TForm2::TForm2(QWidget* parent)
     , RzBackground2(new TPicturePanel(AboutPicture(QStringLiteral(":/marrowleaf/about-lower.jpg")), this))
     , RzLabel2(PlainLabel(QString::fromLatin1(CreditLine), 13, { 432, 520 }, this))
 {
-    setWindowTitle(QStringLiteral("About Marrowleaf version 1.0"));
+    setWindowTitle(QStringLiteral("About Marrowleaf version %1").arg(QString::fromLatin1(MarrowleafVersion)));
     QPalette colors = palette();
     colors.setColor(QPalette::Window, colors.color(QPalette::Button));
     setPalette(colors);

@@ -1,14 +1,14 @@
 // The password commands beside the OpenSSL pipeline that does the same work,
 // and marrowleaf-cli against the rate of the library's own CFB-8 and in
 // memory on a large input.
+#include "MLCcpu.h"
 #include "MLCrijndael.h"
 #include "MLCsha1.h"
+#include "OpenSslReference.h"
 #include "PasswordCommands.h"
 #include "PeerRatio.h"
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,17 +64,9 @@ public:
         FFolder = pattern;
         std::ofstream(Path("password"), std::ios::binary) << Password;
 
-        unsigned char key[24] = {};
-        SHA1(reinterpret_cast<const unsigned char*>(Password), std::char_traits<char>::length(Password), key);
-        unsigned char iv[16] = {};
-        int length = 0;
-        EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-        EVP_EncryptInit_ex(context, EVP_aes_192_ecb(), nullptr, key, nullptr);
-        EVP_CIPHER_CTX_set_padding(context, 0);
-        EVP_EncryptUpdate(context, iv, &length, iv, 16);
-        EVP_CIPHER_CTX_free(context);
-        FKeyHex = Hex(key, sizeof key);
-        FIvHex = Hex(iv, sizeof iv);
+        const OpenSslPasswordKey key = OpenSslKeyOfPassword(Password);
+        FKeyHex = Hex(key.Key, sizeof key.Key);
+        FIvHex = Hex(key.Iv, sizeof key.Iv);
     }
     ~Workspace() { std::filesystem::remove_all(FFolder); }
 
@@ -365,14 +357,16 @@ BENCHMARK(DecryptOpenSsl)
     ->Arg(64 * OneMiB)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// The program against the pipeline, both whole processes timed by the wall
+// clock.
 BENCHMARK(CliEncrypt)
-    ->Name("Cli/Encrypt")
+    ->Name("PasswordEncrypt/Ours-cli")
     ->Arg(64 * OneMiB)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
 BENCHMARK(CliDecrypt)
-    ->Name("Cli/Decrypt")
+    ->Name("PasswordDecrypt/Ours-cli")
     ->Arg(64 * OneMiB)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -386,5 +380,9 @@ BENCHMARK(CliPeakMemory)
 
 int main(int argc, char** argv)
 {
-    return RunWithPeerRatios(argc, argv, { { "AES-NI and SIMD off", "~0x200000200000000:~0x0" } });
+    benchmark::AddCustomContext("AES path", AesPathName(BestAesPath()));
+    benchmark::AddCustomContext("SHA-1 path", Sha1PathName(BestSha1Path()));
+    // OpenSSL's side is a pipeline of processes whose CPU time this process
+    // never sees: wall time compares the work of both.
+    return RunWithPeerRatios(argc, argv, { { "AES-NI and SIMD off", "~0x200000200000000:~0x0" } }, PeerClock::Wall);
 }

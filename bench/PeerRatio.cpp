@@ -16,8 +16,9 @@ namespace {
 constexpr const char* ChildMarker = "MARROWLEAF_BENCH_CHILD";
 constexpr int Repetitions = 5;
 
-// name -> CPU seconds per iteration: unlike wall time, not stretched while
-// other processes hold the CPU.
+// name -> seconds per iteration, CPU time unless the comparison is of whole
+// processes: unlike wall time, CPU time is not stretched while other
+// processes hold the CPU.
 using Timings = std::map<std::string, double>;
 
 // On a shared machine the fastest repetition is the one least disturbed.
@@ -30,8 +31,9 @@ void KeepFastest(Timings& timings, const std::string& name, double seconds)
 
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
-    explicit CollectingReporter(Timings& timings)
+    CollectingReporter(Timings& timings, PeerClock clock)
         : FTimings(timings)
+        , FClock(clock)
     {
     }
 
@@ -40,12 +42,14 @@ public:
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
                 KeepFastest(FTimings, run.benchmark_name(),
-                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+                    (FClock == PeerClock::Wall ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime())
+                        / benchmark::GetTimeUnitMultiplier(run.time_unit));
         ConsoleReporter::ReportRuns(runs);
     }
 
 private:
     Timings& FTimings;
+    PeerClock FClock;
 };
 
 double TimeUnitSeconds(const std::string& unit)
@@ -60,7 +64,7 @@ double TimeUnitSeconds(const std::string& unit)
 }
 
 // The OpenSSL benchmarks again, in a child that starts with the mask set.
-Timings RunMaskedChild(const std::string& self, const std::string& mask)
+Timings RunMaskedChild(const std::string& self, const std::string& mask, PeerClock clock)
 {
     Timings timings;
     setenv("OPENSSL_ia32cap", mask.c_str(), 1);
@@ -86,15 +90,18 @@ Timings RunMaskedChild(const std::string& self, const std::string& mask)
         std::getline(fields, realTime, ',');
         std::getline(fields, cpuTime, ',');
         std::getline(fields, unit, ',');
-        KeepFastest(timings, text.substr(1, nameEnd - 1), std::stod(cpuTime) * TimeUnitSeconds(unit));
+        KeepFastest(timings, text.substr(1, nameEnd - 1),
+            std::stod(clock == PeerClock::Wall ? realTime : cpuTime) * TimeUnitSeconds(unit));
     }
     return timings;
 }
 
+// "Topic/Ours/Arg" and "Topic/Ours-path/Arg" both have "Topic/OpenSSL/Arg".
 std::string PeerName(const std::string& ours)
 {
     const auto at = ours.find("/Ours");
-    return ours.substr(0, at) + "/OpenSSL" + ours.substr(at + 5);
+    const auto end = ours.find('/', at + 1);
+    return ours.substr(0, at) + "/OpenSSL" + (end == std::string::npos ? "" : ours.substr(end));
 }
 
 void PrintRatio(const Timings& theirs, const std::string& peer, double ourTime)
@@ -108,7 +115,7 @@ void PrintRatio(const Timings& theirs, const std::string& peer, double ourTime)
 
 } // namespace
 
-int RunWithPeerRatios(int argc, char** argv, const std::vector<OpenSslMask>& masks)
+int RunWithPeerRatios(int argc, char** argv, const std::vector<OpenSslMask>& masks, PeerClock clock)
 {
     // Repeated runs, of which each side's fastest is compared.
     std::vector<char*> arguments(argv, argv + argc);
@@ -129,14 +136,15 @@ int RunWithPeerRatios(int argc, char** argv, const std::vector<OpenSslMask>& mas
     }
 
     Timings timings;
-    CollectingReporter reporter(timings);
+    CollectingReporter reporter(timings, clock);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::vector<Timings> maskedRuns;
     for (const OpenSslMask& mask : masks)
-        maskedRuns.push_back(RunMaskedChild(argv[0], mask.Value));
+        maskedRuns.push_back(RunMaskedChild(argv[0], mask.Value, clock));
 
-    std::printf("\nOpenSSL's time over ours (above 1.00 we are faster):\n%-36s  %18s", "", "OpenSSL as is");
+    std::printf("\nOpenSSL's %s time over ours (above 1.00 we are faster):\n%-36s  %18s",
+        clock == PeerClock::Wall ? "wall" : "CPU", "", "OpenSSL as is");
     for (const OpenSslMask& mask : masks)
         std::printf("  %18s", mask.Label.c_str());
     std::printf("\n");

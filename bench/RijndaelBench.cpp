@@ -1,6 +1,7 @@
 // Rijndael beside OpenSSL's AES, in the same run: the latency of one block
 // when each input is the previous output (what bounds CFB-8 encryption),
 // CFB-8 over 1 MiB both ways as the text route runs it, and key set-up.
+#include "MLCcpu.h"
 #include "MLCrijndael.h"
 #include "PeerRatio.h"
 
@@ -38,9 +39,10 @@ Context PeerContext(const EVP_CIPHER* cipher, bool encrypt)
     return context;
 }
 
-void DependentBlockOurs(benchmark::State& state)
+void DependentBlockOurs(benchmark::State& state, TMLC_aespath path)
 {
     TMLC_rijndael cipher;
+    SelectAesPath(cipher, path);
     cipher.SetKey(Key, 160);
     std::uint8_t block[16] = {};
     for (auto _ : state) {
@@ -60,10 +62,11 @@ void DependentBlockOpenSsl(benchmark::State& state)
     }
 }
 
-void Cfb8Ours(benchmark::State& state, bool encrypt)
+void Cfb8Ours(benchmark::State& state, bool encrypt, TMLC_aespath path)
 {
     std::vector<std::uint8_t> buffer = Message(OneMiB);
     TMLC_rijndael cipher;
+    SelectAesPath(cipher, path);
     cipher.SetKey(Key, 160, Iv);
     for (auto _ : state) {
         if (encrypt)
@@ -109,16 +112,21 @@ void KeySetupOpenSsl(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(DependentBlockOurs)->Name("DependentBlock/Ours/AES-192");
+// "Ours" runs the best path this processor has, "Ours-table" the portable one.
+BENCHMARK_CAPTURE(DependentBlockOurs, best, BestAesPath())->Name("DependentBlock/Ours/AES-192");
+BENCHMARK_CAPTURE(DependentBlockOurs, table, TMLC_aespath::Table)->Name("DependentBlock/Ours-table/AES-192");
 BENCHMARK(DependentBlockOpenSsl)->Name("DependentBlock/OpenSSL/AES-192");
-BENCHMARK_CAPTURE(Cfb8Ours, encrypt, true)->Name("Cfb8Encrypt/Ours/1MiB");
+BENCHMARK_CAPTURE(Cfb8Ours, encrypt, true, BestAesPath())->Name("Cfb8Encrypt/Ours/1MiB");
+BENCHMARK_CAPTURE(Cfb8Ours, encrypt_table, true, TMLC_aespath::Table)->Name("Cfb8Encrypt/Ours-table/1MiB");
 BENCHMARK_CAPTURE(Cfb8OpenSsl, encrypt, true)->Name("Cfb8Encrypt/OpenSSL/1MiB");
-BENCHMARK_CAPTURE(Cfb8Ours, decrypt, false)->Name("Cfb8Decrypt/Ours/1MiB");
+BENCHMARK_CAPTURE(Cfb8Ours, decrypt, false, BestAesPath())->Name("Cfb8Decrypt/Ours/1MiB");
+BENCHMARK_CAPTURE(Cfb8Ours, decrypt_table, false, TMLC_aespath::Table)->Name("Cfb8Decrypt/Ours-table/1MiB");
 BENCHMARK_CAPTURE(Cfb8OpenSsl, decrypt, false)->Name("Cfb8Decrypt/OpenSSL/1MiB");
 BENCHMARK(KeySetupOurs)->Name("KeySetup/Ours/AES-192");
 BENCHMARK(KeySetupOpenSsl)->Name("KeySetup/OpenSSL/AES-192");
 
 int main(int argc, char** argv)
 {
+    benchmark::AddCustomContext("AES path of the Ours rows", AesPathName(BestAesPath()));
     return RunWithPeerRatios(argc, argv, { { "AES-NI and SHA off", "~0x200000200000000:~0x20000000" } });
 }

@@ -1,5 +1,6 @@
 // SHA-1 and Base64 beside OpenSSL's own, in the same run.
 #include "MLCbase64.h"
+#include "MLCcpu.h"
 #include "MLCsha1.h"
 #include "PeerRatio.h"
 
@@ -20,10 +21,11 @@ std::vector<std::uint8_t> Message(std::size_t size)
     return bytes;
 }
 
-void Sha1Ours(benchmark::State& state)
+void Sha1Ours(benchmark::State& state, TMLC_sha1path path)
 {
     const auto message = Message(static_cast<std::size_t>(state.range(0)));
     TMLC_sha1 hash;
+    SelectSha1Path(hash, path);
     std::uint8_t digest[20];
     for (auto _ : state) {
         hash.Start();
@@ -96,7 +98,8 @@ void DecodeOpenSsl(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Sha1Ours)->Name("Sha1/Ours")->Arg(64)->Arg(16384);
+BENCHMARK_CAPTURE(Sha1Ours, best, BestSha1Path())->Name("Sha1/Ours")->Arg(64)->Arg(16384);
+BENCHMARK_CAPTURE(Sha1Ours, portable, TMLC_sha1path::Portable)->Name("Sha1/Ours-portable")->Arg(64)->Arg(16384);
 BENCHMARK(Sha1OpenSsl)->Name("Sha1/OpenSSL")->Arg(64)->Arg(16384);
 BENCHMARK(EncodeOurs)->Name("Base64Encode/Ours/1MiB");
 BENCHMARK(EncodeOpenSsl)->Name("Base64Encode/OpenSSL/1MiB");
@@ -105,5 +108,6 @@ BENCHMARK(DecodeOpenSsl)->Name("Base64Decode/OpenSSL/1MiB");
 
 int main(int argc, char** argv)
 {
+    benchmark::AddCustomContext("SHA-1 path of the Ours rows", Sha1PathName(BestSha1Path()));
     return RunWithPeerRatios(argc, argv, { { "SIMD and SHA off", "~0x1200020200000000:~0x60020010020" } });
 }

@@ -2,6 +2,8 @@
 
 #include "CliErrors.h"
 #include "CliOptions.h"
+#include "FileDescriptor.h"
+#include "MarrowleafVersion.h"
 #include "PasswordSource.h"
 #include "PasswordStream.h"
 #include "ReplacingFile.h"
@@ -14,10 +16,6 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
-
-#ifndef MARROWLEAF_VERSION
-#define MARROWLEAF_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -55,15 +53,10 @@ public:
     void ReadChunk(std::string& buffer) const
     {
         buffer.resize(ChunkSize);
-        for (;;) {
-            const ssize_t got = ::read(FEndpoint.Fd, buffer.data(), buffer.size());
-            if (got >= 0) {
-                buffer.resize(static_cast<std::size_t>(got));
-                return;
-            }
-            if (errno != EINTR)
-                throw ECliFailure(WithReason("cannot read " + FEndpoint.Name, errno));
-        }
+        const ssize_t got = ReadSome(FEndpoint.Fd, buffer.data(), buffer.size());
+        if (got < 0)
+            throw ECliFailure(WithReason("cannot read " + FEndpoint.Name, errno));
+        buffer.resize(static_cast<std::size_t>(got));
     }
 
 private:
@@ -71,16 +64,10 @@ private:
     bool FOwned = false;
 };
 
-void WriteAll(const TEndpoint& output, std::string_view bytes)
+void WriteTo(const TEndpoint& output, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(output.Fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            throw ECliFailure(WithReason("cannot write " + output.Name, errno));
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (!WriteAll(output.Fd, bytes))
+        throw ECliFailure(WithReason("cannot write " + output.Name, errno));
 }
 
 TSecretBytes ObtainPassword(const TCliOptions& options)
@@ -103,12 +90,12 @@ void Encrypt(std::string_view password, const TInput& input, const TEndpoint& ou
             break;
         text.clear();
         stream.Write(plain, text);
-        WriteAll(output, text);
+        WriteTo(output, text);
     }
     text.clear();
     stream.Finish(text);
     text.push_back('\n');
-    WriteAll(output, text);
+    WriteTo(output, text);
 }
 
 void Decrypt(std::string_view password, const TInput& input, const TEndpoint& output)
@@ -122,7 +109,7 @@ void Decrypt(std::string_view password, const TInput& input, const TEndpoint& ou
             break;
         plain.clear();
         stream.Write(text, plain);
-        WriteAll(output, plain);
+        WriteTo(output, plain);
     }
 }
 
@@ -146,7 +133,8 @@ void Run(const TCliOptions& options)
 
 int Report(const char* message, int status)
 {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, message);
+    // Standard error is the last place left to say anything: nothing follows a failure to write it.
+    static_cast<void>(std::fprintf(stderr, "%s: %s\n", ProgramName, message));
     return status;
 }
 
@@ -158,11 +146,13 @@ int RunCli(int argc, const char* const* argv)
         const TCliOptions options = ParseCliArguments({ argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0) });
         switch (options.Command) {
         case TCliCommand::Help:
-            std::fputs(CliUsageText, stdout);
-            return std::fflush(stdout) == 0 ? 0 : Report("cannot write standard output", 1);
+            return std::fputs(CliUsageText, stdout) >= 0 && std::fflush(stdout) == 0
+                ? 0
+                : Report("cannot write standard output", 1);
         case TCliCommand::Version:
-            std::printf("%s %s\n", ProgramName, MARROWLEAF_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : Report("cannot write standard output", 1);
+            return std::printf("%s %s\n", ProgramName, MarrowleafVersion) > 0 && std::fflush(stdout) == 0
+                ? 0
+                : Report("cannot write standard output", 1);
         default:
             Run(options);
             return 0;

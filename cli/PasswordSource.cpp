@@ -17,25 +17,16 @@ namespace {
 // 0 at the end of the input, else 1; throws on a read error.
 int ReadByte(int fd, char& c, const std::string& source)
 {
-    for (;;) {
-        const ssize_t got = ::read(fd, &c, 1);
-        if (got >= 0)
-            return static_cast<int>(got);
-        if (errno != EINTR)
-            throw ECliFailure(WithReason("cannot read the password from " + source, errno));
-    }
+    const ssize_t got = ReadSome(fd, &c, 1);
+    if (got < 0)
+        throw ECliFailure(WithReason("cannot read the password from " + source, errno));
+    return static_cast<int>(got);
 }
 
+// A prompt that cannot be shown does not stop the typing.
 void WriteText(int fd, std::string_view text)
 {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return; // a prompt that cannot be shown does not stop the typing
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
+    static_cast<void>(WriteAll(fd, text));
 }
 
 // The terminal as it was, put back whichever way the prompt ends.
@@ -118,7 +109,7 @@ TSecretBytes PromptOnce(int tty, std::string_view prompt)
     if (signal != 0) {
         password.Clear();
         // Echo is back on; now the key does what it would have done.
-        std::raise(signal);
+        static_cast<void>(std::raise(signal)); // should it return, the error below ends the program
         throw ECliFailure("password entry interrupted");
     }
     if (ended)

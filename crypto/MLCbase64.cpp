@@ -1,5 +1,6 @@
 #include "MLCbase64.h"
 
+#include "MLCbytes.h"
 #include <array>
 #include <bit>
 #include <cstring>
@@ -79,7 +80,7 @@ void SetCells(TBase64DecodeCells& cells, const std::uint8_t* group)
 
 std::size_t Base64EncodeBytes(const void* input, std::size_t size, void* output) noexcept
 {
-    const auto* in = static_cast<const std::uint8_t*>(input);
+    const auto* in = ByteAddress(input);
     auto* out = static_cast<char*>(output);
     std::size_t groups = size / 3;
     // Two groups at a time from one 8-byte read while 8 bytes remain.
@@ -122,8 +123,8 @@ std::size_t Base64EncodeBytes(const void* input, std::size_t size, void* output)
 std::size_t Base64DecodeGroups(
     const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept
 {
-    const auto* in = static_cast<const std::uint8_t*>(input);
-    auto* out = static_cast<std::uint8_t*>(output);
+    const auto* in = ByteAddress(input);
+    auto* out = ByteAddress(output);
     std::size_t j = 0;
     // The cells of a run of plain groups are set only when a later group
     // needs them: from the last plain group's characters.

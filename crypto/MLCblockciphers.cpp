@@ -1,5 +1,6 @@
 #include "MLCblockciphers.h"
 
+#include "MLCbytes.h"
 #include "MLCwipe.h"
 
 #include <bit>
@@ -8,21 +9,6 @@
 namespace {
 
 constexpr std::uint32_t BlockBytes = 16;
-
-const std::uint8_t* InBytes(const void* in)
-{
-    return static_cast<const std::uint8_t*>(in);
-}
-
-std::uint8_t* OutBytes(void* out)
-{
-    return static_cast<std::uint8_t*>(out);
-}
-
-bool NoSelfTest()
-{
-    return false;
-}
 
 // The CFB-8 register moves one byte towards its start and takes in the new
 // cipher byte at its end. It runs once per byte of text, between two block
@@ -58,10 +44,9 @@ TMLC_blockcipher128::~TMLC_blockcipher128()
         Wipe();
 }
 
-void TMLC_blockcipher128::RequireKey() const
+void TMLC_blockcipher128::ThrowNotInitialized()
 {
-    if (!Initialized)
-        throw EMLC_blockcipher(MsgCipherNotInitialized);
+    throw EMLC_blockcipher(MsgCipherNotInitialized);
 }
 
 void TMLC_blockcipher128::SetKey(const void* key, std::uint32_t size, const void* initialVector)
@@ -124,8 +109,8 @@ template <class BlockStep>
 void TMLC_blockcipher128::WholeBlocksThenTail(const void* in, void* out, std::uint32_t size, BlockStep step)
 {
     RequireKey();
-    const std::uint8_t* source = InBytes(in);
-    std::uint8_t* target = OutBytes(out);
+    const std::uint8_t* source = ByteAddress(in);
+    std::uint8_t* target = ByteAddress(out);
     for (std::uint32_t n = size / BlockBytes; n > 0; --n, source += BlockBytes, target += BlockBytes)
         step(source, target);
     if (size % BlockBytes != 0)
@@ -160,8 +145,8 @@ void TMLC_blockcipher128::DecryptCbc(const void* in, void* out, std::uint32_t si
 void TMLC_blockcipher128::EncryptCfb8(const void* in, void* out, std::uint32_t size)
 {
     RequireKey();
-    const std::uint8_t* source = InBytes(in);
-    std::uint8_t* target = OutBytes(out);
+    const std::uint8_t* source = ByteAddress(in);
+    std::uint8_t* target = ByteAddress(out);
     for (std::uint32_t i = 0; i < size; ++i) {
         std::uint8_t keyStream[BlockBytes];
         EncryptBlock(ChainVector, keyStream);
@@ -174,8 +159,8 @@ void TMLC_blockcipher128::EncryptCfb8(const void* in, void* out, std::uint32_t s
 void TMLC_blockcipher128::DecryptCfb8(const void* in, void* out, std::uint32_t size)
 {
     RequireKey();
-    const std::uint8_t* source = InBytes(in);
-    std::uint8_t* target = OutBytes(out);
+    const std::uint8_t* source = ByteAddress(in);
+    std::uint8_t* target = ByteAddress(out);
     for (std::uint32_t i = 0; i < size; ++i) {
         const std::uint8_t cipherByte = source[i];
         std::uint8_t keyStream[BlockBytes];
@@ -224,8 +209,8 @@ void TMLC_blockcipher128::DecryptOfb(const void* in, void* out, std::uint32_t si
 void TMLC_blockcipher128::EncryptCtr(const void* in, void* out, std::uint32_t size)
 {
     RequireKey();
-    const std::uint8_t* source = InBytes(in);
-    std::uint8_t* target = OutBytes(out);
+    const std::uint8_t* source = ByteAddress(in);
+    std::uint8_t* target = ByteAddress(out);
     std::uint32_t remaining = size;
     while (remaining > 0) {
         const std::uint32_t count = remaining < BlockBytes ? remaining : BlockBytes;

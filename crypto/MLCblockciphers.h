@@ -36,6 +36,13 @@ public:
     void DecryptCtr(const void* in, void* out, std::uint32_t size) override;
 
 protected:
+    // Raises "Cipher not initialized" before an unkeyed cipher reads or writes anything.
+    void RequireKey() const
+    {
+        if (!Initialized) [[unlikely]]
+            ThrowNotInitialized();
+    }
+
     // Both hold FF bytes while the cipher is unkeyed.
     std::uint8_t InitialVector[16]
         = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
@@ -44,7 +51,7 @@ protected:
         = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
 
 private:
-    void RequireKey() const;
+    [[noreturn]] static void ThrowNotInitialized();
     // Adds 1 to ChainVector read as one big-endian 128-bit number.
     void IncrementCounter() noexcept;
     template <class BlockStep> void WholeBlocksThenTail(const void* in, void* out, std::uint32_t size, BlockStep step);

@@ -1,6 +1,7 @@
 #include "MLCcore.h"
 
 #include "MLCbase64.h"
+#include "MLCbytes.h"
 #include "MLCwipe.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 #include <memory>
 
 namespace {
-
-bool NoSelfTest()
-{
-    return false;
-}
 
 // Runs op(offset, count) over n bytes in pieces that fit the 32-bit sizes of
 // the byte operations; a piece is a whole number of 16-byte blocks, so block
@@ -29,14 +25,24 @@ template <class Operation> void InPieces(std::size_t n, Operation op)
     } while (offset < n);
 }
 
-const std::uint8_t* Bytes(std::string_view text)
+// The text route: the text's bytes through a byte operation, then Base64.
+template <class ByteOperation> std::string EncryptTextWith(std::string_view text, ByteOperation operation)
 {
-    return reinterpret_cast<const std::uint8_t*>(text.data());
+    std::string result(text.size(), '\0');
+    InPieces(text.size(), [&](std::size_t offset, std::uint32_t count) {
+        operation(ByteAddress(text.data()) + offset, ByteAddress(result.data()) + offset, count);
+    });
+    return Base64EncodeText(result);
 }
 
-std::uint8_t* Bytes(std::string& text)
+// Base64 decoded first, then the bytes through a byte operation in place.
+template <class ByteOperation> std::string DecryptTextWith(std::string_view text, ByteOperation operation)
 {
-    return reinterpret_cast<std::uint8_t*>(text.data());
+    std::string result = Base64DecodeText(text);
+    InPieces(result.size(), [&](std::size_t offset, std::uint32_t count) {
+        operation(ByteAddress(result.data()) + offset, ByteAddress(result.data()) + offset, count);
+    });
+    return result;
 }
 
 // Read-only identity properties: every write is accepted and ignored.
@@ -46,6 +52,11 @@ TPublishedProperty ConstantProperty(std::string name, std::function<std::string(
 }
 
 } // namespace
+
+bool NoSelfTest() noexcept
+{
+    return false;
+}
 
 // ---- TMLC_cipher ----------------------------------------------------------
 
@@ -91,20 +102,14 @@ void TMLC_cipher::DecryptBytes(const void*, void*, std::uint32_t)
 
 std::string TMLC_cipher::EncryptText(std::string_view text)
 {
-    std::string result(text.size(), '\0');
-    InPieces(text.size(), [&](std::size_t offset, std::uint32_t count) {
-        EncryptBytes(Bytes(text) + offset, Bytes(result) + offset, count);
-    });
-    return Base64EncodeText(result);
+    return EncryptTextWith(
+        text, [this](const void* in, void* out, std::uint32_t size) { EncryptBytes(in, out, size); });
 }
 
 std::string TMLC_cipher::DecryptText(std::string_view text)
 {
-    std::string result = Base64DecodeText(text);
-    InPieces(result.size(), [&](std::size_t offset, std::uint32_t count) {
-        DecryptBytes(Bytes(result) + offset, Bytes(result) + offset, count);
-    });
-    return result;
+    return DecryptTextWith(
+        text, [this](const void* in, void* out, std::uint32_t size) { DecryptBytes(in, out, size); });
 }
 
 void TMLC_cipher::SetKeyFromPassword(std::string_view password, const TMLC_hashkind& hash)
@@ -172,7 +177,8 @@ void TMLC_hash::Feed(const void*, std::uint32_t)
 
 void TMLC_hash::FeedText(std::string_view text)
 {
-    InPieces(text.size(), [&](std::size_t offset, std::uint32_t count) { Feed(Bytes(text) + offset, count); });
+    InPieces(
+        text.size(), [&](std::size_t offset, std::uint32_t count) { Feed(ByteAddress(text.data()) + offset, count); });
 }
 
 std::vector<TPublishedProperty> TMLC_hash::PublishedProperties()
@@ -241,20 +247,12 @@ void TMLC_blockcipher::DecryptBytes(const void* in, void* out, std::uint32_t siz
 
 std::string TMLC_blockcipher::EncryptText(std::string_view text)
 {
-    std::string result(text.size(), '\0');
-    InPieces(text.size(), [&](std::size_t offset, std::uint32_t count) {
-        EncryptCfb8(Bytes(text) + offset, Bytes(result) + offset, count);
-    });
-    return Base64EncodeText(result);
+    return EncryptTextWith(text, [this](const void* in, void* out, std::uint32_t size) { EncryptCfb8(in, out, size); });
 }
 
 std::string TMLC_blockcipher::DecryptText(std::string_view text)
 {
-    std::string result = Base64DecodeText(text);
-    InPieces(result.size(), [&](std::size_t offset, std::uint32_t count) {
-        DecryptCfb8(Bytes(result) + offset, Bytes(result) + offset, count);
-    });
-    return result;
+    return DecryptTextWith(text, [this](const void* in, void* out, std::uint32_t size) { DecryptCfb8(in, out, size); });
 }
 
 void TMLC_blockcipher::SetKeySchedule(const void*, std::uint32_t)
@@ -343,8 +341,8 @@ std::vector<TPublishedProperty> TMLC_blockcipher::PublishedProperties()
 
 void XorBytes(void* target, const void* source, std::uint32_t count) noexcept
 {
-    auto* t = static_cast<std::uint8_t*>(target);
-    const auto* s = static_cast<const std::uint8_t*>(source);
+    std::uint8_t* t = ByteAddress(target);
+    const std::uint8_t* s = ByteAddress(source);
     for (std::uint32_t i = 0; i < count; ++i)
         t[i] ^= s[i];
 }

@@ -106,6 +106,9 @@ private:
     TMLC_hash* (*FCreate)(TComponent* owner);
 };
 
+// The self test of a class with no algorithm of its own: it always fails.
+bool NoSelfTest() noexcept;
+
 template <class THash> TMLC_hash* CreateHashInstance(TComponent* owner)
 {
     return new THash(owner);
@@ -217,8 +220,6 @@ public:
     std::string EncryptText(std::string_view text) override;
     std::string DecryptText(std::string_view text) override;
 
-    // Called only from SetKey, after the key size was accepted.
-    virtual void SetKeySchedule(const void* key, std::uint32_t size);
     virtual void SetInitialVector(const void* value);
     virtual void GetChainVector(void* out);
     virtual void EncryptBlock(const void* in, void* out);
@@ -241,6 +242,11 @@ public:
     void SetBlockSize(std::int32_t) noexcept { }
 
     std::vector<TPublishedProperty> PublishedProperties() override;
+
+protected:
+    // Called only from SetKey, once the key size was accepted and the cipher
+    // marked keyed, so every schedule it leaves is one that Wipe erases.
+    virtual void SetKeySchedule(const void* key, std::uint32_t size);
 };
 
 // Target[i] ^= Source[i] for Count bytes.

@@ -1,9 +1,15 @@
-// Table-driven AES. It is fast, but not constant-time: the table look-ups are
+// Two paths over one key schedule. The portable path is table-driven AES: it
+// is fast, but not constant-time: the table look-ups are
 // indexed by key-dependent data, so a process that shares the CPU caches can
 // learn about the key from cache timing. It protects stored and exchanged
-// texts, not a key in use on a machine shared with an attacker.
+// texts, not a key in use on a machine shared with an attacker. Where the
+// processor has AES-NI (MLCcpu.h) every instance takes the hardware path
+// instead (MLCaesni.cpp), which is constant-time; the table path stays as the
+// portable path and the reference the hardware path is tested against.
 #include "MLCrijndael.h"
 
+#include "MLCaesni.h"
+#include "MLCbytes.h"
 #include "MLCconst.h"
 #include "MLCwipe.h"
 
@@ -244,8 +250,9 @@ void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
     std::uint32_t tk[8];
     const TWipeOnExit eraseBytes(workBytes, sizeof workBytes);
     const TWipeOnExit eraseWords(tk, sizeof tk);
-    std::memcpy(workBytes, key, keyBytes);
-    for (int i = 0; i < 8; ++i)
+    if (keyBytes != 0) // a key of fewer than 8 bits may come with no bytes at all
+        std::memcpy(workBytes, key, keyBytes);
+    for (std::size_t i = 0; i < 8; ++i)
         tk[i] = LoadWord(workBytes + 4 * i);
 
     const int nk = keyBytes <= 16 ? 4 : keyBytes <= 24 ? 6 : 8;
@@ -287,9 +294,10 @@ void TMLC_rijndael::SetKeySchedule(const void* key, std::uint32_t size)
 
 void TMLC_rijndael::EncryptBlock(const void* in, void* out)
 {
-    if (!Initialized)
-        throw EMLC_blockcipher(MsgCipherNotInitialized);
-    const auto* source = static_cast<const std::uint8_t*>(in);
+    RequireKey();
+    if (AesPath != TMLC_aespath::Table)
+        return aesni::EncryptBlock(EncryptRoundKeys, RoundCount, ByteAddress(in), ByteAddress(out));
+    const auto* source = ByteAddress(in);
     const std::uint32_t lastRound = RoundCount;
 
     // t0 to t3 hold the state with the round key of round r already added.
@@ -308,7 +316,7 @@ void TMLC_rijndael::EncryptBlock(const void* in, void* out)
         t3 = u3;
     }
     k = EncryptRoundKeys[lastRound];
-    auto* target = static_cast<std::uint8_t*>(out);
+    auto* target = ByteAddress(out);
     StoreWord(target, ForwardLastColumn(t0, t1, t2, t3, k[0]));
     StoreWord(target + 4, ForwardLastColumn(t1, t2, t3, t0, k[1]));
     StoreWord(target + 8, ForwardLastColumn(t2, t3, t0, t1, k[2]));
@@ -317,9 +325,10 @@ void TMLC_rijndael::EncryptBlock(const void* in, void* out)
 
 void TMLC_rijndael::DecryptBlock(const void* in, void* out)
 {
-    if (!Initialized)
-        throw EMLC_blockcipher(MsgCipherNotInitialized);
-    const auto* source = static_cast<const std::uint8_t*>(in);
+    RequireKey();
+    if (AesPath != TMLC_aespath::Table)
+        return aesni::DecryptBlock(DecryptRoundKeys, RoundCount, ByteAddress(in), ByteAddress(out));
+    const auto* source = ByteAddress(in);
 
     const std::uint32_t* k = DecryptRoundKeys[RoundCount];
     std::uint32_t t0 = LoadWord(source) ^ k[0], t1 = LoadWord(source + 4) ^ k[1], t2 = LoadWord(source + 8) ^ k[2],
@@ -336,9 +345,78 @@ void TMLC_rijndael::DecryptBlock(const void* in, void* out)
         t3 = u3;
     }
     k = DecryptRoundKeys[0];
-    auto* target = static_cast<std::uint8_t*>(out);
+    auto* target = ByteAddress(out);
     StoreWord(target, InverseLastColumn(t0, t3, t2, t1, k[0]));
     StoreWord(target + 4, InverseLastColumn(t1, t0, t3, t2, k[1]));
     StoreWord(target + 8, InverseLastColumn(t2, t1, t0, t3, k[2]));
     StoreWord(target + 12, InverseLastColumn(t3, t2, t1, t0, k[3]));
+}
+
+// The hardware path does the whole blocks (whole 16-byte pieces in CFB-8
+// decryption); the base class then does the rest under the same chain, with
+// its tail rules, through the hardware block operations above.
+
+void TMLC_rijndael::EncryptCfb8(const void* in, void* out, std::uint32_t size)
+{
+    if (AesPath == TMLC_aespath::Table)
+        return TMLC_blockcipher128::EncryptCfb8(in, out, size);
+    RequireKey();
+    aesni::EncryptCfb8(EncryptRoundKeys, RoundCount, ChainVector, ByteAddress(in), ByteAddress(out), size);
+}
+
+void TMLC_rijndael::DecryptCfb8(const void* in, void* out, std::uint32_t size)
+{
+    std::uint32_t done = 0;
+    if (AesPath != TMLC_aespath::Table) {
+        RequireKey();
+        done = static_cast<std::uint32_t>(aesni::DecryptCfb8(EncryptRoundKeys, RoundCount,
+            AesPath == TMLC_aespath::Vaes, ChainVector, ByteAddress(in), ByteAddress(out), size));
+    }
+    TMLC_blockcipher128::DecryptCfb8(ByteAddress(in) + done, ByteAddress(out) + done, size - done);
+}
+
+void TMLC_rijndael::DecryptCbc(const void* in, void* out, std::uint32_t size)
+{
+    const std::uint32_t done = size / 16 * 16;
+    if (AesPath != TMLC_aespath::Table && done > 0) {
+        RequireKey();
+        aesni::DecryptCbc(DecryptRoundKeys, RoundCount, ChainVector, ByteAddress(in), ByteAddress(out), size / 16);
+        return TMLC_blockcipher128::DecryptCbc(ByteAddress(in) + done, ByteAddress(out) + done, size - done);
+    }
+    TMLC_blockcipher128::DecryptCbc(in, out, size);
+}
+
+void TMLC_rijndael::DecryptCfbBlock(const void* in, void* out, std::uint32_t size)
+{
+    const std::uint32_t done = size / 16 * 16;
+    if (AesPath != TMLC_aespath::Table && done > 0) {
+        RequireKey();
+        aesni::DecryptCfbBlock(EncryptRoundKeys, RoundCount, ChainVector, ByteAddress(in), ByteAddress(out), size / 16);
+        return TMLC_blockcipher128::DecryptCfbBlock(ByteAddress(in) + done, ByteAddress(out) + done, size - done);
+    }
+    TMLC_blockcipher128::DecryptCfbBlock(in, out, size);
+}
+
+void TMLC_rijndael::EncryptCtr(const void* in, void* out, std::uint32_t size)
+{
+    const std::uint32_t done = size / 16 * 16;
+    if (AesPath != TMLC_aespath::Table && done > 0) {
+        RequireKey();
+        aesni::Ctr(EncryptRoundKeys, RoundCount, ChainVector, ByteAddress(in), ByteAddress(out), size / 16);
+        return TMLC_blockcipher128::EncryptCtr(ByteAddress(in) + done, ByteAddress(out) + done, size - done);
+    }
+    TMLC_blockcipher128::EncryptCtr(in, out, size);
+}
+
+bool SelectAesPath(TMLC_rijndael& cipher, TMLC_aespath path) noexcept
+{
+    if (!AesPathPresent(path))
+        return false;
+    cipher.AesPath = path;
+    return true;
+}
+
+TMLC_aespath ActiveAesPath(const TMLC_rijndael& cipher) noexcept
+{
+    return cipher.AesPath;
 }

@@ -1,6 +1,8 @@
 #include "MLCsha1.h"
 
+#include "MLCbytes.h"
 #include "MLCconst.h"
+#include "MLCshani.h"
 #include "MLCwipe.h"
 
 #include <bit>
@@ -73,6 +75,9 @@ template <int... t>
     (Step<t>(s, w), ...);
 }
 
+// FIPS 180-1's compression of one block, with no loop over the steps.
+void PortableCompress(std::uint32_t (&digestState)[5], const std::uint8_t* block) noexcept;
+
 bool Sha1SelfTest()
 {
     // FIPS 180-1, appendices A and B.
@@ -124,7 +129,7 @@ void TMLC_sha1::Feed(const void* buffer, std::uint32_t size)
     if (BitCountLow < addedBits)
         ++BitCountHigh;
 
-    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    const auto* in = ByteAddress(buffer);
     while (size > 0) {
         const std::uint32_t room = 64 - BlockFill;
         if (size < room) {
@@ -133,8 +138,12 @@ void TMLC_sha1::Feed(const void* buffer, std::uint32_t size)
             return;
         }
         if (BlockFill == 0) {
-            // A whole block of the caller's is compressed where it lies.
-            CompressBlock(in);
+            // Whole blocks of the caller's are compressed where they lie.
+            const std::uint32_t whole = size / 64 * 64;
+            CompressBlocks(in, whole / 64);
+            in += whole;
+            size -= whole;
+            continue;
         } else {
             std::memcpy(MessageBlock + BlockFill, in, room);
             CompressBlock(MessageBlock);
@@ -171,20 +180,45 @@ void TMLC_sha1::Wipe()
     Initialized = false;
 }
 
-void TMLC_sha1::CompressBlock(const std::uint8_t* block) noexcept
+void TMLC_sha1::CompressBlocks(const std::uint8_t* blocks, std::uint32_t count) noexcept
 {
     BlockFill = 0;
+    if (Sha1Path == TMLC_sha1path::ShaNi)
+        ShaNiCompress(DigestState, blocks, count);
+    else
+        for (std::uint32_t i = 0; i < count; ++i)
+            PortableCompress(DigestState, blocks + 64 * i);
+    if (blocks == MessageBlock)
+        WipeObject(MessageBlock);
+}
+
+bool SelectSha1Path(TMLC_sha1& hash, TMLC_sha1path path) noexcept
+{
+    if (!Sha1PathPresent(path))
+        return false;
+    hash.Sha1Path = path;
+    return true;
+}
+
+TMLC_sha1path ActiveSha1Path(const TMLC_sha1& hash) noexcept
+{
+    return hash.Sha1Path;
+}
+
+namespace {
+
+void PortableCompress(std::uint32_t (&digestState)[5], const std::uint8_t* block) noexcept
+{
     std::uint32_t w[80];
-    for (int t = 0; t < 16; ++t)
+    for (std::size_t t = 0; t < 16; ++t)
         w[t] = LoadBigEndian(block + 4 * t);
     ExpandSchedule(w, std::make_integer_sequence<int, 64> {});
 
-    std::uint32_t s[5] = { DigestState[0], DigestState[1], DigestState[2], DigestState[3], DigestState[4] };
+    std::uint32_t s[5] = { digestState[0], digestState[1], digestState[2], digestState[3], digestState[4] };
     AllSteps(s, w, std::make_integer_sequence<int, 80> {});
     for (int i = 0; i < 5; ++i)
-        DigestState[i] += s[i];
-
+        digestState[i] += s[i];
     WipeObject(w);
-    if (block == MessageBlock)
-        WipeObject(MessageBlock);
 }
+
+} // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MLCcore.h"
+#include "MLCcpu.h"
 
 #include <cstdint>
 
@@ -30,7 +31,14 @@ protected:
     std::uint8_t MessageBlock[64] = {};
 
 private:
-    // Compresses 64 bytes (MessageBlock, or a whole block of the caller's),
-    // then zeroes the schedule and MessageBlock.
-    void CompressBlock(const std::uint8_t* block) noexcept;
+    // Compresses whole 64-byte blocks (MessageBlock, or the caller's), then
+    // zeroes the schedule and MessageBlock.
+    void CompressBlocks(const std::uint8_t* blocks, std::uint32_t count) noexcept;
+    void CompressBlock(const std::uint8_t* block) noexcept { CompressBlocks(block, 1); }
+
+    // The best the processor has: the SHA extensions, or the portable steps.
+    TMLC_sha1path Sha1Path = BestSha1Path();
+
+    friend bool SelectSha1Path(TMLC_sha1& hash, TMLC_sha1path path) noexcept;
+    friend TMLC_sha1path ActiveSha1Path(const TMLC_sha1& hash) noexcept;
 };

@@ -1,7 +1,7 @@
 // Any bytes decode exactly as the plain model of the rules says, and within
 // (n div 4) x 3 bytes; the exact-size buffer shows any overrun.
+#include "Base64DecodeModel.h"
 #include "MLCbase64.h"
-#include "support/Base64DecodeModel.h"
 
 #include <cstdlib>
 #include <string>

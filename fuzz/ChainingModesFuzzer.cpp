@@ -1,10 +1,13 @@
 // Every chaining mode decrypts what it encrypted, for any key size, vector,
 // length and split of the data over calls (the same split on both sides);
-// CFB-8 gives the same bytes however the data is split.
+// CFB-8 gives the same bytes however the data is split; and each hardware
+// path the processor has gives the table path's bytes and chain.
+#include "MLCcpu.h"
 #include "MLCrijndael.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -51,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool inPlace = input.ConsumeBool();
     std::vector<std::size_t> pieces(input.ConsumeIntegralInRange<std::size_t>(0, 8));
     for (auto& piece : pieces)
-        piece = input.ConsumeIntegralInRange<std::size_t>(0, 80);
+        piece = input.ConsumeIntegralInRange<std::size_t>(0, 300); // past the 8- and 16-block batches
     const std::vector<std::uint8_t> plain = input.ConsumeRemainingBytes<std::uint8_t>();
 
     std::size_t covered = 0;
@@ -67,8 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy(vector.begin(), vector.end(), vectorBytes);
 
     TMLC_rijndael cipher;
+    SelectAesPath(cipher, TMLC_aespath::Table);
     cipher.SetKey(keyBytes, keySize, vector.empty() ? nullptr : vectorBytes);
     const auto encrypted = InPieces(cipher, mode.Encrypt, plain, pieces, inPlace);
+    std::uint8_t chain[16];
+    cipher.GetChainVector(chain);
+
+    for (const TMLC_aespath path : { TMLC_aespath::AesNi, TMLC_aespath::Vaes }) {
+        TMLC_rijndael hardware;
+        if (!SelectAesPath(hardware, path))
+            continue;
+        hardware.SetKey(keyBytes, keySize, vector.empty() ? nullptr : vectorBytes);
+        if (InPieces(hardware, mode.Encrypt, plain, pieces, inPlace) != encrypted)
+            std::abort();
+        std::uint8_t hardwareChain[16];
+        hardware.GetChainVector(hardwareChain);
+        if (!std::equal(chain, chain + 16, hardwareChain))
+            std::abort();
+        hardware.ResetChain();
+        if (InPieces(hardware, mode.Decrypt, encrypted, pieces, !inPlace) != plain)
+            std::abort();
+    }
+
     cipher.ResetChain();
     const auto decrypted = InPieces(cipher, mode.Decrypt, encrypted, pieces, !inPlace);
     if (decrypted != plain)

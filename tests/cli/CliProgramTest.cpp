@@ -1,5 +1,6 @@
 // marrowleaf-cli end to end, as a user or a script runs it.
 #include "CliTestSupport.h"
+#include "MarrowleafVersion.h"
 #include "PasswordCommands.h"
 
 #include <algorithm>
@@ -190,7 +191,7 @@ TEST_F(CliProgram, HelpAndVersion)
 
     const auto version = Shell("$CLI --version");
     EXPECT_EQ(version.Status, 0);
-    EXPECT_EQ(version.Out, "marrowleaf-cli " MARROWLEAF_VERSION "\n");
+    EXPECT_EQ(version.Out, std::string("marrowleaf-cli ") + MarrowleafVersion + "\n");
 }
 
 // Reads arrive in whatever pieces the pipe delivers; the output does not

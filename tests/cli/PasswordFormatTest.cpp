@@ -1,11 +1,10 @@
 // The encrypted text format against OpenSSL, and the edge cases of the
 // one-call commands.
+#include "OpenSslReference.h"
 #include "PasswordCommands.h"
 #include "PasswordStream.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
 
 #include <string>
 #include <vector>
@@ -13,32 +12,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-// AES-192 in CFB-8 keyed with SHA-1(password) and four zero bytes, the chain
-// starting from the encryption of the zero block, in standard Base64.
-std::string OpenSslEncrypted(const std::string& password, const std::string& text)
-{
-    unsigned char key[24] = {};
-    SHA1(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
-
-    unsigned char iv[16] = {};
-    int length = 0;
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(context, EVP_aes_192_ecb(), nullptr, key, nullptr);
-    EVP_CIPHER_CTX_set_padding(context, 0);
-    EVP_EncryptUpdate(context, iv, &length, iv, 16);
-
-    std::vector<unsigned char> cipher(text.size() + 16);
-    EVP_EncryptInit_ex(context, EVP_aes_192_cfb8(), nullptr, key, iv);
-    EVP_EncryptUpdate(context, cipher.data(), &length, reinterpret_cast<const unsigned char*>(text.data()),
-        static_cast<int>(text.size()));
-    EVP_CIPHER_CTX_free(context);
-
-    std::string base64(4 * ((text.size() + 2) / 3) + 1, '\0');
-    base64.resize(static_cast<std::size_t>(
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), cipher.data(), length)));
-    return base64;
-}
 
 std::string HighBytes()
 {
@@ -75,7 +48,7 @@ TEST(PasswordFormat, EqualsAes192Cfb8OfOpenSsl)
         for (const auto& text : texts) {
             SCOPED_TRACE("password of " + std::to_string(password.size()) + " bytes, text of "
                 + std::to_string(text.size()) + " bytes");
-            const std::string expected = OpenSslEncrypted(password, text);
+            const std::string expected = OpenSslEncryptedText(password, text);
             EXPECT_EQ(EncryptWithPassword(password, text), expected);
             EXPECT_EQ(StreamEncrypted(password, text), expected);
             EXPECT_EQ(DecryptWithPassword(password, expected), text);

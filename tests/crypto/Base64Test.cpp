@@ -1,5 +1,5 @@
+#include "Base64DecodeModel.h"
 #include "MLCbase64.h"
-#include "support/Base64DecodeModel.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -1,13 +1,13 @@
+#include "AesPaths.h"
 #include "AesReference.h"
 #include "MLCbase64.h"
 #include "MLCblockciphers.h"
 #include "MLCrijndael.h"
+#include "VectorFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -48,7 +48,11 @@ const Bytes Iv = Hex("000102030405060708090a0b0c0d0e0f");
 struct BlockFields : TMLC_rijndael {
     BlockFields() = default;
     // Keyed with Key; an empty iv starts the chain from E(zero block).
-    explicit BlockFields(const Bytes& iv) { SetKey(Key.data(), 192, iv.empty() ? nullptr : iv.data()); }
+    explicit BlockFields(const Bytes& iv, TMLC_aespath path = BestAesPath())
+    {
+        SelectAesPath(*this, path);
+        SetKey(Key.data(), 192, iv.empty() ? nullptr : iv.data());
+    }
     Bytes Initial() const { return { std::begin(InitialVector), std::end(InitialVector) }; }
     Bytes Chain() const { return { std::begin(ChainVector), std::end(ChainVector) }; }
 };
@@ -81,45 +85,20 @@ Bytes CounterPlus(Bytes counter, unsigned n)
     return counter;
 }
 
-using Record = std::map<std::string, std::string>;
+class BlockModes : public OnEachAesPath { };
 
-std::vector<Record> ReadVectorFile(const std::string& path)
+TEST_P(BlockModes, NistSp800_38aVectors)
 {
-    std::ifstream file(path);
-    std::vector<Record> records;
-    Record record;
-    std::string line;
-    const auto flush = [&] {
-        if (!record.empty())
-            records.push_back(record);
-        record.clear();
-    };
-    while (std::getline(file, line)) {
-        if (line.empty()) {
-            flush();
-            continue;
-        }
-        if (line[0] == '#')
-            continue;
-        const auto equals = line.find(" = ");
-        record[line.substr(0, equals)] = line.substr(equals + 3);
-    }
-    flush();
-    return records;
-}
-
-TEST(BlockModes, NistSp800_38aVectors)
-{
-    const auto records = ReadVectorFile(MARROWLEAF_TEST_DATA_DIR "/aes_modes.vec");
+    const auto records = ReadVectorFile("aes_modes.vec");
     ASSERT_EQ(records.size(), 15u);
-    for (const Record& record : records) {
+    for (const VectorRecord& record : records) {
         const ModeCase& mode = ModeNamed(record.at("Mode"));
         const Bytes key = Hex(record.at("Key"));
         const Bytes plain = Hex(record.at("Plaintext"));
         const Bytes cipherText = Hex(record.at("Ciphertext"));
         SCOPED_TRACE(record.at("Mode") + " with a " + std::to_string(key.size() * 8) + "-bit key");
         TMLC_rijndael cipher;
-        cipher.SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8), Hex(record.at("IV")).data());
+        OnPath(cipher).SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8), Hex(record.at("IV")).data());
         cipher.CipherMode = mode.Mode;
         EXPECT_EQ(ToHex(Apply(cipher, &TMLC_blockcipher::EncryptBytes, plain)), ToHex(cipherText));
         cipher.ResetChain();
@@ -142,7 +121,7 @@ TEST(BlockModes, NistSp800_38aVectors)
 // A final piece shorter than a block: CFB-block, OFB and CTR behave as
 // OpenSSL's modes do, and the chain is left on the tail's key-stream block
 // (the next counter in CTR).
-TEST(BlockModes, TailsMatchOpenSslWhereItHasTheMode)
+TEST_P(BlockModes, TailsMatchOpenSslWhereItHasTheMode)
 {
     std::mt19937 random(38);
     for (const char* name : { "CFB128", "OFB", "CTR" }) {
@@ -150,7 +129,7 @@ TEST(BlockModes, TailsMatchOpenSslWhereItHasTheMode)
         for (const std::size_t size : { 1u, 5u, 15u, 17u, 37u, 79u }) {
             SCOPED_TRACE(std::string(name) + " over " + std::to_string(size) + " bytes");
             const Bytes plain = RandomBytes(random, size);
-            BlockFields cipher(Iv);
+            BlockFields cipher(Iv, GetParam());
             const Bytes encrypted = Apply(cipher, mode.Encrypt, plain);
             EXPECT_EQ(ToHex(encrypted), ToHex(PeerEncrypt(mode.Peer, Key, Iv, plain)));
 
@@ -172,7 +151,7 @@ TEST(BlockModes, TailsMatchOpenSslWhereItHasTheMode)
 
 // OpenSSL has no CBC tail: the rule is whole blocks as CBC, then CV := E(CV)
 // and the tail xored with its first bytes, alike in both directions.
-TEST(BlockModes, CbcTailIsXoredWithTheEncryptedChain)
+TEST_P(BlockModes, CbcTailIsXoredWithTheEncryptedChain)
 {
     std::mt19937 random(37);
     for (const std::size_t size : { 5u, 37u }) {
@@ -186,7 +165,7 @@ TEST(BlockModes, CbcTailIsXoredWithTheEncryptedChain)
         for (std::size_t i = whole; i < size; ++i)
             expected.push_back(plain[i] ^ tailKeyStream[i - whole]);
 
-        BlockFields cipher(Iv);
+        BlockFields cipher(Iv, GetParam());
         EXPECT_EQ(ToHex(Apply(cipher, &TMLC_blockcipher::EncryptCbc, plain)), ToHex(expected));
         EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(tailKeyStream));
         cipher.ResetChain();
@@ -199,13 +178,13 @@ TEST(BlockModes, CbcTailIsXoredWithTheEncryptedChain)
     }
 }
 
-TEST(BlockModes, SplitCallsAndModeChangesContinueTheChain)
+TEST_P(BlockModes, SplitCallsAndModeChangesContinueTheChain)
 {
     std::mt19937 random(29);
     const Bytes data = RandomBytes(random, 37);
 
     // CFB-8: any split gives the output of one call.
-    BlockFields cipher(Iv);
+    BlockFields cipher(Iv, GetParam());
     const Bytes whole = Apply(cipher, &TMLC_blockcipher::EncryptCfb8, Slice(data, 0, 29));
     cipher.ResetChain();
     Bytes pieces = Apply(cipher, &TMLC_blockcipher::EncryptCfb8, Slice(data, 0, 10));
@@ -241,7 +220,7 @@ TEST(BlockModes, SplitCallsAndModeChangesContinueTheChain)
         ToHex(PeerEncrypt(PeerMode::Ctr, Key, cbcBlock, Slice(data, 16, 21))));
 }
 
-TEST(BlockModes, CtrCounterCarriesThroughAll128Bits)
+TEST_P(BlockModes, CtrCounterCarriesThroughAll128Bits)
 {
     std::mt19937 random(16);
     const Bytes data = RandomBytes(random, 48);
@@ -249,19 +228,90 @@ TEST(BlockModes, CtrCounterCarriesThroughAll128Bits)
              "00000000000000000000000000fffffe" }) {
         SCOPED_TRACE(start);
         const Bytes counter = Hex(start);
-        BlockFields cipher(counter);
+        BlockFields cipher(counter, GetParam());
         EXPECT_EQ(ToHex(Apply(cipher, &TMLC_blockcipher::EncryptCtr, data)),
             ToHex(PeerEncrypt(PeerMode::Ctr, Key, counter, data)));
         EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(CounterPlus(counter, 3)));
     }
-    BlockFields cipher(Hex("ffffffffffffffffffffffffffffffff"));
+    BlockFields cipher(Hex("ffffffffffffffffffffffffffffffff"), GetParam());
     Apply(cipher, &TMLC_blockcipher::EncryptCtr, Slice(data, 0, 16));
     EXPECT_EQ(ToHex(ChainOf(cipher)), "00000000000000000000000000000000");
     Apply(cipher, &TMLC_blockcipher::EncryptCtr, Slice(data, 0, 16));
     EXPECT_EQ(ToHex(ChainOf(cipher)), "00000000000000000000000000000001");
 }
 
-TEST(BlockModes, EmptyCallsAndUnknownModesTouchNothing)
+// Long texts in every mode and key size against OpenSSL, at sizes around the
+// batches of the hardware path (8 and 16 blocks), whole calls and in place.
+TEST_P(BlockModes, LongTextsMatchOpenSslInEveryMode)
+{
+    std::mt19937 random(8);
+    for (const std::size_t keyBytes : { 16u, 24u, 32u }) {
+        const Bytes key = RandomBytes(random, keyBytes);
+        const Bytes iv = RandomBytes(random, 16);
+        for (const char* name : { "CBC", "CFB8", "CFB128", "OFB", "CTR" }) {
+            const ModeCase& mode = ModeNamed(name);
+            for (const std::size_t size : { 127u, 128u, 129u, 255u, 256u, 257u, 4099u }) {
+                SCOPED_TRACE(std::string(name) + " with a " + std::to_string(keyBytes * 8) + "-bit key over "
+                    + std::to_string(size) + " bytes");
+                const std::size_t whole = mode.Mode == cmCBC ? size / 16 * 16 : size; // OpenSSL has no CBC tail
+                const Bytes plain = RandomBytes(random, whole);
+                const Bytes expected = PeerEncrypt(mode.Peer, key, iv, plain);
+                TMLC_rijndael cipher;
+                OnPath(cipher).SetKey(key.data(), static_cast<std::uint32_t>(keyBytes * 8), iv.data());
+                EXPECT_EQ(ToHex(Apply(cipher, mode.Encrypt, plain)), ToHex(expected));
+                const Bytes chainAfterEncrypt = ChainOf(cipher);
+                cipher.ResetChain();
+                EXPECT_EQ(ToHex(ApplyInPlace(cipher, mode.Decrypt, expected)), ToHex(plain));
+                EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(chainAfterEncrypt));
+                cipher.ResetChain();
+                EXPECT_EQ(ToHex(Apply(cipher, mode.Decrypt, expected)), ToHex(plain));
+                cipher.ResetChain();
+                EXPECT_EQ(ToHex(ApplyInPlace(cipher, mode.Encrypt, plain)), ToHex(expected));
+            }
+        }
+    }
+}
+
+// CFB-8 decryption is the one mode run in parallel over bytes: any split, at
+// every offset of a short text and at random offsets of a long one, in place
+// and apart, gives the bytes and the chain of one call.
+TEST_P(BlockModes, Cfb8DecryptionSplitAnywhereEqualsOneCall)
+{
+    std::mt19937 random(88);
+    const Bytes plain = RandomBytes(random, 70000);
+    const Bytes encrypted = PeerEncrypt(PeerMode::Cfb8, Key, Iv, plain);
+    const Bytes shortText = Slice(encrypted, 0, 67);
+    const Bytes chainAfterShort = Slice(encrypted, 67 - 16, 16);
+    for (const bool inPlace : { false, true })
+        for (std::uint32_t split = 0; split <= shortText.size(); ++split) {
+            SCOPED_TRACE("split at " + std::to_string(split) + (inPlace ? ", in place" : ", apart"));
+            BlockFields cipher(Iv, GetParam());
+            Bytes out = inPlace ? shortText : Bytes(shortText.size(), 0xA5);
+            const std::uint8_t* in = inPlace ? out.data() : shortText.data();
+            cipher.DecryptCfb8(in, out.data(), split);
+            cipher.DecryptCfb8(in + split, out.data() + split, static_cast<std::uint32_t>(shortText.size()) - split);
+            EXPECT_EQ(ToHex(out), ToHex(Slice(plain, 0, shortText.size())));
+            EXPECT_EQ(ToHex(cipher.Chain()), ToHex(chainAfterShort));
+        }
+    for (const bool inPlace : { false, true }) {
+        SCOPED_TRACE(inPlace ? "long, in place" : "long, apart");
+        BlockFields cipher(Iv, GetParam());
+        Bytes out = inPlace ? encrypted : Bytes(encrypted.size(), 0xA5);
+        const std::uint8_t* in = inPlace ? out.data() : encrypted.data();
+        std::size_t at = 0;
+        while (at < encrypted.size()) {
+            const std::size_t piece = std::min<std::size_t>(random() % 3000, encrypted.size() - at);
+            cipher.DecryptCfb8(in + at, out.data() + at, static_cast<std::uint32_t>(piece));
+            at += piece;
+        }
+        EXPECT_TRUE(out == plain);
+        EXPECT_EQ(ToHex(cipher.Chain()), ToHex(Slice(encrypted, encrypted.size() - 16, 16)));
+    }
+}
+
+INSTANTIATE_ON_EACH_AES_PATH(BlockModes);
+
+TEST(BlockModeCalls, EmptyCallsAndUnknownModesTouchNothing)
 {
     std::mt19937 random(5);
     const Bytes data = RandomBytes(random, 20);

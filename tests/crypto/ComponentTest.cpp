@@ -1,5 +1,6 @@
 #include "MLCcore.h"
 #include "MLCsha1.h"
+#include "TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,6 @@ public:
     const TMLC_hashkind& ClassType() const noexcept override { return Class; }
 };
 const TMLC_hashkind OddHash::Class { 78, "Odd", 162, [] { return false; }, &CreateHashInstance<OddHash> };
-
-template <class Error> std::string MessageOf(auto&& call)
-{
-    try {
-        call();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 TEST(Component, OwnerDestroysWhatItOwnsAndAnEarlierFreeLeavesItsList)
 {

@@ -1,7 +1,9 @@
+#include "AesPaths.h"
 #include "AesReference.h"
 #include "MLCbase64.h"
 #include "MLCrijndael.h"
 #include "MLCsha1.h"
+#include "VectorFile.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -62,71 +64,58 @@ TEST(Rijndael, IdentityAndSelfTest)
     EXPECT_FALSE(cipher.IsInitialized());
 }
 
-TEST(Rijndael, Fips197AppendixC)
-{
-    const Bytes plain = Hex("00112233445566778899aabbccddeeff");
-    const Bytes key = Hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
-    const struct {
-        std::uint32_t KeyBits;
-        std::uint32_t Rounds;
-        const char* CipherText;
-    } cases[] = { { 128, 10, "69c4e0d86a7b0430d8cdb78070b4c55a" }, { 192, 12, "dda97ca4864cdfe06eaf70a0ec0d7191" },
-        { 256, 14, "8ea2b7ca516745bfeafc49904b496089" } };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.KeyBits);
-        RijndaelFields cipher;
-        cipher.SetKey(key.data(), c.KeyBits);
-        EXPECT_EQ(cipher.Rounds(), c.Rounds);
-        EXPECT_EQ(ToHex(Encrypt(cipher, plain)), c.CipherText);
-        EXPECT_EQ(ToHex(Decrypt(cipher, Hex(c.CipherText))), ToHex(plain));
-        Bytes block = plain; // In = Out
-        cipher.EncryptBlock(block.data(), block.data());
-        EXPECT_EQ(ToHex(block), c.CipherText);
-        cipher.DecryptBlock(block.data(), block.data());
-        EXPECT_EQ(ToHex(block), ToHex(plain));
-    }
-}
+class RijndaelBlocks : public OnEachAesPath { };
 
-// Word c of row r is w[4r+c] of FIPS-197 appendix A, its first byte least
-// significant; the inverse cipher shares the first and last rows, and
-// nothing beyond the schedule is written.
-TEST(Rijndael, RoundKeyLayout)
+// FIPS 197's examples and the last round key of its key expansions, kept
+// in tests/data/aes_block.vec. Word c of row r of the schedule is w[4r+c],
+// its first byte least significant; the inverse cipher shares the first and
+// last rows, and nothing beyond the schedule is written.
+TEST_P(RijndaelBlocks, Fips197Vectors)
 {
-    const struct {
-        const char* Key;
-        int Rounds;
-        std::uint32_t LastRow[4];
-    } cases[] = {
-        { "2b7e151628aed2a6abf7158809cf4f3c", 10, { 0xa8f914d0, 0x8925eec9, 0xc80c3fe1, 0xa60c63b6 } },
-        { "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", 12, { 0x6fa08be9, 0x3c778c44, 0x0472cc8e, 0x02220001 } },
-        { "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", 14,
-            { 0xd19048fe, 0x0b8d18e6, 0x44f36d04, 0x1e636c70 } },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Key);
-        const Bytes key = Hex(c.Key);
+    for (const VectorRecord& record : ReadVectorFile("aes_block.vec")) {
+        const Bytes key = Hex(record.at("Key"));
+        SCOPED_TRACE(record.at("Key"));
         RijndaelFields cipher;
-        cipher.SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8));
-        for (int word = 0; word < 4; ++word) {
-            const std::size_t at = 4 * static_cast<std::size_t>(word);
-            const std::uint32_t keyWord = key[at] | std::uint32_t { key[at + 1] } << 8
-                | std::uint32_t { key[at + 2] } << 16 | std::uint32_t { key[at + 3] } << 24;
-            EXPECT_EQ(cipher.EncryptKey(0, word), keyWord);
-            EXPECT_EQ(cipher.EncryptKey(c.Rounds, word), c.LastRow[word]);
-            EXPECT_EQ(cipher.DecryptKey(0, word), keyWord);
-            EXPECT_EQ(cipher.DecryptKey(c.Rounds, word), c.LastRow[word]);
+        OnPath(cipher).SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8));
+        const auto rounds = static_cast<int>(std::stoul(record.at("Rounds")));
+        EXPECT_EQ(cipher.Rounds(), static_cast<std::uint32_t>(rounds));
+
+        if (record.contains("Ciphertext")) {
+            const Bytes plain = Hex(record.at("Plaintext"));
+            const std::string cipherText = record.at("Ciphertext");
+            EXPECT_EQ(ToHex(Encrypt(cipher, plain)), cipherText);
+            EXPECT_EQ(ToHex(Decrypt(cipher, Hex(cipherText))), ToHex(plain));
+            Bytes block = plain; // In = Out
+            cipher.EncryptBlock(block.data(), block.data());
+            EXPECT_EQ(ToHex(block), cipherText);
+            cipher.DecryptBlock(block.data(), block.data());
+            EXPECT_EQ(ToHex(block), ToHex(plain));
         }
-        for (int row = 0; row < 15; ++row)
-            for (int word = row <= c.Rounds ? 4 : 0; word < 8; ++word) {
-                EXPECT_EQ(cipher.EncryptKey(row, word), 0u) << row << ":" << word;
-                EXPECT_EQ(cipher.DecryptKey(row, word), 0u) << row << ":" << word;
+        if (record.contains("LastRoundKey")) {
+            const Bytes last = Hex(record.at("LastRoundKey"));
+            const auto wordAt = [](const Bytes& bytes, int word) {
+                const std::size_t at = 4 * static_cast<std::size_t>(word);
+                return bytes[at] | std::uint32_t { bytes[at + 1] } << 8 | std::uint32_t { bytes[at + 2] } << 16
+                    | std::uint32_t { bytes[at + 3] } << 24;
+            };
+            for (int word = 0; word < 4; ++word) {
+                EXPECT_EQ(cipher.EncryptKey(0, word), wordAt(key, word));
+                EXPECT_EQ(cipher.EncryptKey(rounds, word), wordAt(last, word));
+                EXPECT_EQ(cipher.DecryptKey(0, word), wordAt(key, word));
+                EXPECT_EQ(cipher.DecryptKey(rounds, word), wordAt(last, word));
             }
+            for (int row = 0; row < 15; ++row)
+                for (int word = row <= rounds ? 4 : 0; word < 8; ++word) {
+                    EXPECT_EQ(cipher.EncryptKey(row, word), 0u) << row << ":" << word;
+                    EXPECT_EQ(cipher.DecryptKey(row, word), 0u) << row << ":" << word;
+                }
+        }
     }
 }
 
 // Every accepted size runs the AES variant of its whole key bytes, extended
 // with zero bytes: checked against OpenSSL on random keys and blocks.
-TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
+TEST_P(RijndaelBlocks, KeySizesMapToTheZeroExtendedAesVariant)
 {
     std::mt19937 random(197);
     const struct {
@@ -142,7 +131,7 @@ TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
             Bytes aesKey = Slice(key, 0, c.Bits / 8);
             aesKey.resize(c.AesBytes, 0);
             RijndaelFields cipher;
-            cipher.SetKey(key.data(), c.Bits);
+            OnPath(cipher).SetKey(key.data(), c.Bits);
             ASSERT_EQ(cipher.Rounds(), c.Rounds);
             EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(PeerBlock(aesKey, Bytes(16, 0))));
             for (int block = 0; block < 4; ++block) {
@@ -152,6 +141,18 @@ TEST(Rijndael, KeySizesMapToTheZeroExtendedAesVariant)
             }
         }
     }
+}
+
+INSTANTIATE_ON_EACH_AES_PATH(RijndaelBlocks);
+
+// A key of fewer than 8 bits has no whole byte, and a digest that short
+// comes as no buffer at all: no byte is read from it.
+TEST(Rijndael, KeyWithoutWholeBytesNeedsNoBuffer)
+{
+    RijndaelFields cipher;
+    cipher.SetKey(nullptr, 4);
+    EXPECT_EQ(cipher.Rounds(), 10u);
+    EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(PeerBlock(Bytes(16, 0), Bytes(16, 0))));
 }
 
 TEST(Rijndael, RefusedKeySizesLeaveNoKeyBehind)

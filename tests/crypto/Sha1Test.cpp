@@ -1,4 +1,7 @@
+#include "MLCcpu.h"
 #include "MLCsha1.h"
+#include "TestBytes.h"
+#include "VectorFile.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -14,9 +17,10 @@ namespace {
 
 using Digest = std::array<std::uint8_t, 20>;
 
-Digest OurDigest(const std::string& message)
+Digest OurDigest(const std::string& message, TMLC_sha1path path = BestSha1Path())
 {
     TMLC_sha1 hash;
+    SelectSha1Path(hash, path);
     Digest digest {};
     hash.Start();
     hash.FeedText(message);
@@ -50,16 +54,32 @@ struct Sha1Fields : TMLC_sha1 {
     }
 };
 
-TEST(Sha1, FipsExamples)
+// The digests on each path the processor has: the portable steps and the SHA
+// extensions.
+class Sha1OnEachPath : public ::testing::TestWithParam<TMLC_sha1path> {
+protected:
+    void SetUp() override
+    {
+        if (!Sha1PathPresent(GetParam()))
+            GTEST_SKIP() << Sha1PathName(GetParam()) << " is not on this processor";
+    }
+    Digest OurDigest(const std::string& message) const { return ::OurDigest(message, GetParam()); }
+};
+
+TEST_P(Sha1OnEachPath, FipsExamples)
 {
-    EXPECT_EQ(OurDigest("abc"), FromHex("a9993e364706816aba3e25717850c26c9cd0d89d"));
-    EXPECT_EQ(OurDigest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-        FromHex("84983e441c3bd26ebaae4aa1f95129e5e54670f1"));
-    EXPECT_EQ(OurDigest(std::string(1000000, 'a')), FromHex("34aa973cd4c4daa4f61eeb2bdbad27316534016f"));
-    EXPECT_EQ(OurDigest(""), FromHex("da39a3ee5e6b4b0d3255bfef95601890afd80709"));
+    for (const VectorRecord& record : ReadVectorFile("sha1.vec")) {
+        const Bytes piece = Hex(record.at("Message"));
+        const std::size_t repeat = record.contains("Repeat") ? std::stoul(record.at("Repeat")) : 1;
+        std::string message;
+        message.reserve(piece.size() * repeat);
+        for (std::size_t i = 0; i < repeat; ++i)
+            message += AsText(piece);
+        EXPECT_EQ(OurDigest(message), FromHex(record.at("Digest").c_str())) << record.at("Message");
+    }
 }
 
-TEST(Sha1, BlockBoundaryLengthsAgreeWithOpenSsl)
+TEST_P(Sha1OnEachPath, BlockBoundaryLengthsAgreeWithOpenSsl)
 {
     for (std::size_t length : { 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 127u, 128u }) {
         std::string message(length, '\0');
@@ -69,18 +89,19 @@ TEST(Sha1, BlockBoundaryLengthsAgreeWithOpenSsl)
     }
 }
 
-TEST(Sha1, PiecesOfAnySizeGiveTheOneShotDigest)
+TEST_P(Sha1OnEachPath, PiecesOfAnySizeGiveTheOneShotDigest)
 {
     std::mt19937 random(3);
     for (int round = 0; round < 200; ++round) {
-        std::string message(random() % 700, '\0');
+        std::string message(random() % 1400, '\0');
         for (auto& c : message)
             c = static_cast<char>(random());
         TMLC_sha1 hash;
+        SelectSha1Path(hash, GetParam());
         hash.Start();
         std::size_t offset = 0;
         while (offset < message.size()) {
-            const std::size_t piece = std::min<std::size_t>(random() % 130, message.size() - offset);
+            const std::size_t piece = std::min<std::size_t>(random() % 300, message.size() - offset);
             hash.Feed(message.data() + offset, static_cast<std::uint32_t>(piece)); // 0-byte pieces too
             offset += piece;
         }
@@ -89,6 +110,9 @@ TEST(Sha1, PiecesOfAnySizeGiveTheOneShotDigest)
         ASSERT_EQ(digest, OpenSslDigest(message)) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Sha1OnEachPath, ::testing::Values(TMLC_sha1path::Portable, TMLC_sha1path::ShaNi),
+    [](const auto& path) { return std::string(path.param == TMLC_sha1path::ShaNi ? "ShaNi" : "Portable"); });
 
 // 512 MiB is 2^32 bits: the count carries into its high half.
 TEST(Sha1, BitCountCarriesPastTwoToThe32Bits)

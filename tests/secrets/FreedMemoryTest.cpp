@@ -1,6 +1,7 @@
 // Key material must not outlive its use: every block this program frees is
 // searched for the password's digest, the AES round keys and the initial
 // vector while a command runs. The expected secrets come from OpenSSL.
+#include "MLCcpu.h"
 #include "MLCrijndael.h"
 #include "MLCsha1.h"
 #include "PasswordCommands.h"
@@ -142,18 +143,28 @@ TEST_F(FreedMemory, CommandsLeaveNoKeyMaterialInFreedMemory)
     EXPECT_EQ(decrypted, text);
 }
 
+// On every AES path: the hardware paths read the same round key tables, and
+// their chain goes back into the cipher's own vector.
 TEST_F(FreedMemory, DestroyingAKeyedCipherWipesIt)
 {
     const std::string password = "another password long enough here";
-    StartWatching(password);
-    {
-        auto* owner = new TComponent;
-        auto* cipher = new TMLC_rijndael(owner);
-        cipher->SetKeyFromPassword(password, TMLC_sha1::Class);
-        cipher->EncryptText("some text");
-        delete owner; // destroys the keyed cipher it owns
+    for (const TMLC_aespath path : { TMLC_aespath::Table, TMLC_aespath::AesNi, TMLC_aespath::Vaes }) {
+        if (!AesPathPresent(path))
+            continue;
+        SCOPED_TRACE(AesPathName(path));
+        StartWatching(password);
+        {
+            auto* owner = new TComponent;
+            auto* cipher = new TMLC_rijndael(owner);
+            SelectAesPath(*cipher, path);
+            cipher->SetKeyFromPassword(password, TMLC_sha1::Class);
+            const std::string encrypted = cipher->EncryptText(std::string(300, 't'));
+            cipher->ResetChain();
+            cipher->DecryptText(encrypted);
+            delete owner; // destroys the keyed cipher it owns
+        }
+        EXPECT_EQ(StopWatching(), 0u);
     }
-    EXPECT_EQ(StopWatching(), 0u);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+#include <sys/types.h>
 #include <unistd.h>
 
 // An open POSIX file descriptor, closed when it goes out of scope; -1 holds
@@ -23,3 +26,11 @@ public:
 private:
     int FFd;
 };
+
+// read(2) that starts again when a signal interrupts it: the count read, 0 at
+// the end, or -1 with errno set.
+ssize_t ReadSome(int fd, void* buffer, std::size_t size) noexcept;
+
+// Writes every byte, going on after short writes and interrupting signals:
+// false with errno set when the descriptor refuses.
+bool WriteAll(int fd, std::string_view bytes) noexcept;

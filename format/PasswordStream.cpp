@@ -1,7 +1,6 @@
 #include "PasswordStream.h"
 
-#include "MLCsha1.h"
-#include "PasswordCommands.h" // the white space DecryptWithPassword drops
+#include "PasswordCommands.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +16,7 @@ constexpr std::size_t PieceSize = std::size_t { 1 } << 20;
 TPasswordEncryptStream::TPasswordEncryptStream(std::string_view password)
     : FCipher(nullptr)
 {
-    FCipher.SetKeyFromPassword(password, TMLC_sha1::Class);
+    SetPasswordKey(FCipher, password);
 }
 
 void TPasswordEncryptStream::Write(std::string_view plain, std::string& text)
@@ -51,7 +50,7 @@ void TPasswordEncryptStream::Finish(std::string& text)
 TPasswordDecryptStream::TPasswordDecryptStream(std::string_view password)
     : FCipher(nullptr)
 {
-    FCipher.SetKeyFromPassword(password, TMLC_sha1::Class);
+    SetPasswordKey(FCipher, password);
 }
 
 void TPasswordDecryptStream::Write(std::string_view text, std::string& plain)

@@ -7,3 +7,11 @@
 // SHA-1 digest of the password followed by four zero bytes, starting from the
 // encryption of the zero block; then Base64 on one line.
 std::string OpenSslEncryptedText(std::string_view password, std::string_view text);
+
+// The key and the first chaining vector of that text, as "openssl enc -K -iv"
+// takes them.
+struct OpenSslPasswordKey {
+    unsigned char Key[24];
+    unsigned char Iv[16];
+};
+OpenSslPasswordKey OpenSslKeyOfPassword(std::string_view password);
