@@ -2,6 +2,7 @@
 
 #include "AppIdentity.h"
 #include "AppSetup.h"
+#include "BusyCursor.h"
 #include "ErrorDisplay.h"
 #include "FlatButton.h"
 #include "MLCwipe.h"
@@ -59,7 +60,7 @@ void TForm1::CreateControls()
     RzMemo1->setFont(TahomaFont(EditorFontHeight));
     RzMemo1->SetByteText("Sample text!\r\n");
     // The start-up text is not an edit the user can take back.
-    RzMemo1->document()->clearUndoRedoStacks();
+    RzMemo1->ClearUndoHistory();
 
     const struct {
         TFlatButton* Button;
@@ -160,6 +161,7 @@ void TForm1::RzButton1Click()
 {
     if (!RzOpenDialog1.Execute(this))
         return;
+    const TBusyCursor busy;
     RzMemo1->SetByteText(LoadTextFile(RzOpenDialog1.FileName(), RzMemo1->Capacity()));
 }
 
@@ -174,16 +176,25 @@ void TForm1::RzButton3Click()
 {
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
+    const TBusyCursor busy;
     RzMemo1->SetByteText(EncryptWithPassword(password, RzMemo1->ByteText()));
+    // Undo must not bring the plain text back into a window that looks locked.
+    RzMemo1->ClearUndoHistory();
 }
 
 void TForm1::RzButton4Click()
 {
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
-    const std::string plain = DecryptWithPassword(password, RzMemo1->ByteText());
-    RzMemo1->SetByteText(plain);
-    if (!IsReadableText(plain))
+    bool readable = true;
+    {
+        const TBusyCursor busy;
+        const std::string plain = DecryptWithPassword(password, RzMemo1->ByteText());
+        RzMemo1->SetByteText(plain);
+        readable = IsReadableText(plain);
+    }
+    // With the ordinary cursor back while the box waits.
+    if (!readable)
         QMessageBox::warning(this, QString::fromLatin1(ApplicationTitle), QString::fromLatin1(MsgNotReadable));
 }
 

@@ -21,7 +21,26 @@ read standard input. White space in the text to decrypt is ignored.
   -V, --version             show the version and exit
 
 Without a password option the password is asked on the terminal, twice
-when encrypting. It is never taken from the command line.
+when encrypting. It is never taken from the command line. An empty password
+from a file or descriptor is used, with a warning.
+
+When standard error is a terminal and the input is 4 MiB or more, a
+progress line is shown there while the program works.
+
+Decrypt refuses input that is not an encrypted text: a character other than
+the 64 Base64 characters, '=' and white space; '=' other than as the padding
+that closes the last group; or a length, white space left out, that is not a
+whole number of groups of four. It then exits with status 1 and one line
+naming the fault and its byte offset. OUT is left as it was, but output to
+standard output is written as the input is read: the bytes decrypted before
+the fault was found have already been written there.
+
+What the encryption is, and is not: AES-192 in CFB-8 mode whose key is one
+SHA-1 digest of the password, then Base64. There is no salt and no slow key
+derivation, so the same text and password always give the same line, and a
+weak password is guessed quickly. There is no integrity check: a changed
+text is not detected, and a wrong password cannot be detected either:
+decrypt then writes other bytes (garbage) and exits with status 0.
 
 Exit status: 0 on success, 1 when the operation failed, 2 on wrong usage.
 )";

@@ -2,19 +2,24 @@
 
 #include "CliErrors.h"
 #include "CliOptions.h"
+#include "EncryptedTextCheck.h"
 #include "FileDescriptor.h"
 #include "MarrowleafVersion.h"
 #include "PasswordSource.h"
 #include "PasswordStream.h"
+#include "ProgressDisplay.h"
 #include "ReplacingFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,19 +32,33 @@ struct TEndpoint {
     std::string Name; // as it appears in messages
 };
 
+TEndpoint OpenInput(const std::optional<std::string>& path)
+{
+    if (!path)
+        return { STDIN_FILENO, "standard input" };
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ECliFailure(WithReason("cannot open " + Quoted(*path), errno));
+    return { fd, Quoted(*path) };
+}
+
+// What is left to read of a regular file; nothing for a pipe or a terminal.
+std::optional<std::uint64_t> SizeLeft(int fd)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return static_cast<std::uint64_t>(info.st_size - std::min<off_t>(std::max<off_t>(at, 0), info.st_size));
+}
+
 class TInput {
 public:
     explicit TInput(const std::optional<std::string>& path)
+        : FEndpoint(OpenInput(path))
+        , FOwned(path.has_value())
+        , FProgress(STDERR_FILENO, SizeLeft(FEndpoint.Fd))
     {
-        if (!path) {
-            FEndpoint = { STDIN_FILENO, "standard input" };
-            return;
-        }
-        const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw ECliFailure(WithReason("cannot open " + Quoted(*path), errno));
-        FEndpoint = { fd, Quoted(*path) };
-        FOwned = true;
     }
     ~TInput()
     {
@@ -57,11 +76,14 @@ public:
         if (got < 0)
             throw ECliFailure(WithReason("cannot read " + FEndpoint.Name, errno));
         buffer.resize(static_cast<std::size_t>(got));
+        FProgress.Advance(buffer.size());
     }
 
 private:
-    TEndpoint FEndpoint {};
-    bool FOwned = false;
+    TEndpoint FEndpoint;
+    bool FOwned;
+    // Counting what was read changes nothing a reader of the input sees.
+    mutable TProgressDisplay FProgress;
 };
 
 void WriteTo(const TEndpoint& output, std::string_view bytes)
@@ -70,13 +92,24 @@ void WriteTo(const TEndpoint& output, std::string_view bytes)
         throw ECliFailure(WithReason("cannot write " + output.Name, errno));
 }
 
+void Warn(const std::string& message)
+{
+    static_cast<void>(std::fprintf(stderr, "%s: warning: %s\n", ProgramName, message.c_str()));
+}
+
+// The empty password is a valid one, but an empty file or line is more often
+// a mistake than a choice; typed on the terminal it is a choice.
 TSecretBytes ObtainPassword(const TCliOptions& options)
 {
-    if (options.PasswordFile)
-        return ReadPasswordFile(*options.PasswordFile);
-    if (options.PasswordFd)
-        return ReadPasswordLine(*options.PasswordFd, "file descriptor " + std::to_string(*options.PasswordFd));
-    return AskPasswordOnTerminal(options.Command == TCliCommand::Encrypt);
+    if (!options.PasswordFile && !options.PasswordFd)
+        return AskPasswordOnTerminal(options.Command == TCliCommand::Encrypt);
+    const std::string source = options.PasswordFile ? Quoted(*options.PasswordFile)
+                                                    : "file descriptor " + std::to_string(*options.PasswordFd);
+    TSecretBytes password = options.PasswordFile ? ReadPasswordFile(*options.PasswordFile)
+                                                 : ReadPasswordLine(*options.PasswordFd, source);
+    if (password.Empty())
+        Warn("the password from " + source + " is empty; the empty password is used");
+    return password;
 }
 
 void Encrypt(std::string_view password, const TInput& input, const TEndpoint& output)
@@ -101,16 +134,19 @@ void Encrypt(std::string_view password, const TInput& input, const TEndpoint& ou
 void Decrypt(std::string_view password, const TInput& input, const TEndpoint& output)
 {
     TPasswordDecryptStream stream(password);
+    TEncryptedTextCheck check;
     std::string text;
     std::string plain;
     for (;;) {
         input.ReadChunk(text);
         if (text.empty())
             break;
+        check.Check(text);
         plain.clear();
         stream.Write(text, plain);
         WriteTo(output, plain);
     }
+    check.Finish();
 }
 
 void Run(const TCliOptions& options)

@@ -37,27 +37,51 @@ std::string TemporaryName(const TPathParts& parts, const std::string& suffix)
     return (parts.Folder == "/" ? "" : parts.Folder) + "/." + parts.Base + "." + suffix;
 }
 
+// The file a chain of symbolic links ends at, existing or not: a link's
+// relative target counts from the link's own folder. A path that is no link
+// is its own end.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info { };
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0)
+            throw ECliFailure(WithReason("cannot write " + Quoted(path), errno));
+        target.resize(static_cast<std::size_t>(length));
+        if (target.starts_with('/') || current.find('/') == std::string::npos)
+            current = target;
+        else
+            current.erase(current.rfind('/') + 1).append(target);
+    }
+    throw ECliFailure(WithReason("cannot write " + Quoted(path), ELOOP));
+}
+
 } // namespace
 
-TReplacingFile::TReplacingFile(std::string path)
+TReplacingFile::TReplacingFile(std::string path, TTemporaryKind kind)
     : FPath(std::move(path))
+    , FTarget(FollowLinks(FPath))
 {
     struct stat existing { };
-    const bool exists = ::stat(FPath.c_str(), &existing) == 0;
+    const bool exists = ::stat(FTarget.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         throw ECliFailure(WithReason("cannot write " + Quoted(FPath), EISDIR));
     if (exists && !S_ISREG(existing.st_mode)) {
-        FFd = ::open(FPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        FFd = ::open(FTarget.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (FFd < 0)
             throw ECliFailure(WithReason("cannot open " + Quoted(FPath), errno));
         FDirect = true;
         return;
     }
 
-    const TPathParts parts = SplitPath(FPath);
+    const TPathParts parts = SplitPath(FTarget);
     const mode_t mode = exists ? (existing.st_mode & 07777) : NewFileMode();
 #ifdef O_TMPFILE
-    if (::access("/proc/self/fd", X_OK) == 0) {
+    if (kind == TTemporaryKind::UnnamedWherePossible && ::access("/proc/self/fd", X_OK) == 0) {
         FFd = ::open(parts.Folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         FUnnamed = FFd >= 0;
     }
@@ -83,7 +107,7 @@ void TReplacingFile::OpenNamedTemporary(const std::string& folder, const std::st
 void TReplacingFile::LinkUnnamedTemporary()
 {
     const std::string self = "/proc/self/fd/" + std::to_string(FFd);
-    const TPathParts parts = SplitPath(FPath);
+    const TPathParts parts = SplitPath(FTarget);
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -114,7 +138,7 @@ void TReplacingFile::Commit()
         LinkUnnamedTemporary();
     if (::close(std::exchange(FFd, -1)) != 0)
         throw ECliFailure(WithReason("cannot write " + Quoted(FPath), errno));
-    if (::rename(FTemporaryPath.c_str(), FPath.c_str()) != 0)
+    if (::rename(FTemporaryPath.c_str(), FTarget.c_str()) != 0)
         throw ECliFailure(WithReason("cannot replace " + Quoted(FPath), errno));
     FCommitted = true;
 }

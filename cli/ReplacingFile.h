@@ -7,10 +7,17 @@
 // and an output that is never committed leaves nothing behind. Where the
 // system allows, the new file has no name until Commit, so even a killed
 // program leaves none. An existing OUT that is not a regular file (a device,
-// a pipe) cannot be replaced and is written directly.
+// a pipe) cannot be replaced and is written directly. An OUT that is a
+// symbolic link stays one: the file it leads to is replaced, its new
+// contents written beside it, as the window's Save does.
 class TReplacingFile {
 public:
-    explicit TReplacingFile(std::string path);
+    enum class TTemporaryKind {
+        UnnamedWherePossible,
+        Named, // the way taken where the system has no unnamed files
+    };
+
+    explicit TReplacingFile(std::string path, TTemporaryKind kind = TTemporaryKind::UnnamedWherePossible);
     ~TReplacingFile();
     TReplacingFile(const TReplacingFile&) = delete;
     TReplacingFile& operator=(const TReplacingFile&) = delete;
@@ -24,7 +31,8 @@ private:
     void OpenNamedTemporary(const std::string& folder, const std::string& base);
     void LinkUnnamedTemporary();
 
-    std::string FPath;
+    std::string FPath; // as given, and as messages name it
+    std::string FTarget; // FPath with its symbolic links followed
     std::string FTemporaryPath; // empty while the new file has no name
     int FFd = -1;
     bool FUnnamed = false;

@@ -186,7 +186,7 @@ void TMLC_sha1::CompressBlocks(const std::uint8_t* blocks, std::uint32_t count) 
     if (Sha1Path == TMLC_sha1path::ShaNi)
         ShaNiCompress(DigestState, blocks, count);
     else
-        for (std::uint32_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < count; ++i)
             PortableCompress(DigestState, blocks + 64 * i);
     if (blocks == MessageBlock)
         WipeObject(MessageBlock);

@@ -44,7 +44,7 @@ MLC_SHANI void ShaNiCompress(std::uint32_t (&state)[5], const std::uint8_t* bloc
         const __m128i abcdBefore = abcd;
         const __m128i eBefore = e;
         __m128i w[4];
-        for (int i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 4; ++i)
             w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), reverseBytes);
         __m128i previous = abcd;
         EightySteps(abcd, e, previous, w, std::make_index_sequence<20> {});

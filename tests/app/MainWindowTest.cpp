@@ -7,6 +7,7 @@
 #include "ModalCatcher.h"
 #include "OpenSslReference.h"
 #include "PasswordEdit.h"
+#include "TextBytes.h"
 #include "TextMemo.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -115,6 +116,8 @@ private slots:
     void decryptStopsAtZeroByte();
     void openFile_data();
     void openFile();
+    void bytesSurvive_data();
+    void bytesSurvive();
     void saveFile();
     void fileErrorsReachTheErrorBox();
     void saveTargetChangedAfterTheDialog();
@@ -204,8 +207,7 @@ void MainWindowTest::designedWindow()
     QCOMPARE(form.RzEdit1->text(), QString::fromLatin1(TForm1::PasswordPrompt));
     QCOMPARE(form.RzMemo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(form.RzMemo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(form.RzMemo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
-    QVERIFY(!form.RzMemo1->document()->isUndoAvailable());
+    QVERIFY(!form.RzMemo1->IsUndoAvailable());
 
     // Hot tracking follows the pointer.
     QVERIFY(!form.RzButton3->IsHot());
@@ -338,7 +340,7 @@ void MainWindowTest::encryptMatchesOpenSsl()
     QFETCH(bool, typePassword);
     TForm1& form = *FForm;
     if (!text.isNull())
-        form.RzMemo1->setPlainText(text);
+        form.RzMemo1->SetByteText(text.toUtf8().toStdString());
     if (typePassword) {
         ClickInto(form.RzEdit1);
         TypeText(form.RzEdit1, password);
@@ -350,7 +352,7 @@ void MainWindowTest::encryptMatchesOpenSsl()
     form.RzButton3->click();
     const std::string expected = OpenSslEncryptedText(password.toLocal8Bit().toStdString(), plain);
     QCOMPARE(form.RzMemo1->ByteText(), expected);
-    QCOMPARE(form.RzMemo1->document()->blockCount(), 1);
+    QCOMPARE(form.RzMemo1->ParagraphCount(), 1u);
 
     form.RzButton4->click();
     QCOMPARE(form.RzMemo1->ByteText(), plain);
@@ -371,8 +373,11 @@ void MainWindowTest::decryptAndUndo()
     form.RzButton3->click();
     QCOMPARE(form.RzMemo1->ByteText(), once);
 
+    // Encrypt leaves nothing to undo: the plain text must not come back.
+    QVERIFY(!form.RzMemo1->IsUndoAvailable());
+
     // A mistyped password turns the text into other bytes, kept with a
-    // warning; Ctrl+Z brings it back.
+    // warning; Ctrl+Z brings it back, and no further.
     ClickInto(form.RzEdit1);
     QTest::keyClicks(form.RzEdit1, "wrong");
     const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
@@ -386,7 +391,11 @@ void MainWindowTest::decryptAndUndo()
     QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form.RzMemo1->ByteText(), once);
     QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+    QCOMPARE(form.RzMemo1->ByteText(), once);
+    QTest::keyClick(form.RzMemo1, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(form.RzMemo1->ByteText() != once);
+    QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.RzMemo1->ByteText(), once);
 
     // Encrypted text with a line break behind it, as Enter or another editor leaves it.
     form.RzMemo1->SetByteText(once + "\r\n");
@@ -456,6 +465,48 @@ void MainWindowTest::openFile()
     }
 }
 
+void MainWindowTest::bytesSurvive_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xFF\xFE\xC3(\xE2\x82 \x80\xED\xA0\x80z");
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9\r\n");
+    QTest::newRow("no-break space") << QByteArray("a\xC2\xA0"
+                                                  "b\r\n");
+    QTest::newRow("line and paragraph separators") << QByteArray("a\xE2\x80\xA8"
+                                                                 "b\xE2\x80\xA9"
+                                                                 "c");
+    QTest::newRow("lone CR") << QByteArray("one\rtwo\r");
+    QTest::newRow("lone LF") << QByteArray("one\ntwo\n");
+    QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\re\r\r\n");
+    QTest::newRow("right to left and combining") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D e\xCC\x81");
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+    QTest::newRow("controls and tab") << QByteArray("\x01\t\x1B\x7F");
+}
+
+// Every byte string without a zero byte survives Decrypt then Encrypt
+// exactly, and Open then Save gives the file back with CR LF breaks.
+void MainWindowTest::bytesSurvive()
+{
+    QFETCH(QByteArray, bytes);
+    TForm1& form = *FForm;
+    const std::string plain = bytes.toStdString();
+    const std::string encrypted = OpenSslEncryptedText(TForm1::PasswordPrompt, plain);
+    form.RzMemo1->SetByteText(encrypted);
+    form.RzButton4->click();
+    QCOMPARE(form.RzMemo1->ByteText(), plain);
+    form.RzButton3->click();
+    QCOMPARE(form.RzMemo1->ByteText(), encrypted);
+
+    const QString path = FDir.filePath(QStringLiteral("bytes.txt"));
+    const QString copy = FDir.filePath(QStringLiteral("bytes-copy.txt"));
+    WriteAll(path, bytes);
+    FOpenDouble.Answer = path;
+    form.RzButton1->click();
+    FSaveDouble.Answer = copy;
+    form.RzButton2->click();
+    QCOMPARE(ReadAll(copy), QByteArray::fromStdString(NormaliseLineBreaks(plain)));
+}
+
 void MainWindowTest::saveFile()
 {
     TForm1& form = *FForm;
@@ -472,7 +523,7 @@ void MainWindowTest::saveFile()
     QVERIFY(!QFile::exists(path + QStringLiteral(".txt")));
 
     // Onto the same file again, no question; the dialog proposes the last path.
-    form.RzMemo1->clear();
+    form.RzMemo1->SetByteText("");
     const auto box = CatchMessageBox([&] { form.RzButton2->click(); });
     QVERIFY(!box);
     QCOMPARE(ReadAll(path), QByteArray());
@@ -568,9 +619,7 @@ void MainWindowTest::capacityRefusesLargeTexts()
     QApplication::clipboard()->setText(QString(11, u'c'));
     const auto paste = [&] { QTest::keyClick(form.RzMemo1, Qt::Key_V, Qt::ControlModifier); };
     QVERIFY(refused(paste));
-    QTextCursor one = form.RzMemo1->textCursor();
-    one.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-    form.RzMemo1->setTextCursor(one);
+    form.RzMemo1->SetSelection(0, 1);
     QVERIFY(!refused(paste));
     QCOMPARE(form.RzMemo1->ByteText(), std::string(11, 'c') + std::string(989, 'k'));
 }

@@ -4,7 +4,9 @@
 #include "PasswordCommands.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -57,6 +59,69 @@ TEST_F(CliProgram, FilesAndOutputOption)
     EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "back", "plain", "pw", "secret.txt" }));
 }
 
+TEST_F(CliProgram, DashAsOutputIsStandardOutput)
+{
+    for (const char* script : { "$CLI encrypt --password-file pw plain -o -",
+             "$CLI encrypt --password-file pw plain --output=-", "$CLI encrypt --password-file pw plain -o-" }) {
+        const auto run = Shell(script);
+        EXPECT_EQ(run.Status, 0) << script << ": " << run.Err;
+        EXPECT_EQ(run.Out, Encrypted + "\n") << script;
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "plain", "pw" })) << script;
+    }
+}
+
+// -o over a symbolic link replaces the file the link leads to, by a rename
+// beside that file, and leaves the link as it was: the rule the window's
+// Save follows. Relative targets count from the link's folder; a link to
+// nothing yet creates its target.
+TEST_F(CliProgram, OutputThroughSymbolicLinks)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory(Path("real"));
+    fs::create_directory(Path("links"));
+    WriteFile("real/target", "old contents\n");
+    fs::permissions(Path("real/target"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::vector<std::pair<std::string, std::string>> links = {
+        { "links/link", "../real/target" },
+        { "chain", "links/link" },
+        { "dangling", "real/new" },
+    };
+    for (const auto& [link, target] : links)
+        fs::create_symlink(target, Path(link));
+
+    for (const auto& [out, file] : std::vector<std::pair<std::string, std::string>> {
+             { "links/link", "real/target" }, { "chain", "real/target" }, { "dangling", "real/new" } }) {
+        WriteFile("real/target", "old contents\n");
+        struct stat before { };
+        ::stat(Path("real/target").c_str(), &before);
+        const auto run = Shell("$CLI encrypt --password-file pw plain -o " + out);
+        EXPECT_EQ(run.Status, 0) << out << ": " << run.Err;
+        EXPECT_EQ(ReadFile(file), Encrypted + "\n") << out;
+        for (const auto& [link, target] : links) {
+            EXPECT_TRUE(fs::is_symlink(Path(link))) << out << ": " << link;
+            EXPECT_EQ(fs::read_symlink(Path(link)), target) << out << ": " << link;
+        }
+        if (file == "real/target") {
+            struct stat after { };
+            ::stat(Path("real/target").c_str(), &after);
+            EXPECT_NE(after.st_ino, before.st_ino) << out << ": replaced, not rewritten in place";
+            EXPECT_EQ(after.st_mode & 0777, 0640u) << out;
+        }
+    }
+    std::vector<std::string> real;
+    for (const auto& entry : fs::directory_iterator(Path("real")))
+        real.push_back(entry.path().filename().string());
+    std::sort(real.begin(), real.end());
+    EXPECT_EQ(real, (std::vector<std::string> { "new", "target" }));
+
+    fs::create_symlink("loop-b", Path("loop-a"));
+    fs::create_symlink("loop-a", Path("loop-b"));
+    const auto loop = Shell("$CLI encrypt --password-file pw plain -o loop-a");
+    EXPECT_EQ(loop.Status, 1);
+    EXPECT_EQ(loop.Err, "marrowleaf-cli: cannot write 'loop-a': Too many levels of symbolic links\n");
+    EXPECT_TRUE(fs::is_symlink(Path("loop-a")));
+}
+
 TEST_F(CliProgram, DecryptIgnoresLineBreaksOfAWrappedText)
 {
     std::string wrapped;
@@ -73,6 +138,7 @@ TEST_F(CliProgram, PasswordSources)
     struct Case {
         const char* Script;
         std::string Password;
+        std::string Warning = {};
     };
     WriteFile("crlf", "crlf pass\r\nsecond line\r\n");
     WriteFile("bare", "no line break");
@@ -81,7 +147,10 @@ TEST_F(CliProgram, PasswordSources)
     const std::vector<Case> cases = {
         { "$CLI encrypt --password-file crlf plain", "crlf pass" },
         { "$CLI encrypt --password-file bare plain", "no line break" },
-        { "$CLI encrypt --password-file empty plain", "" },
+        { "$CLI encrypt --password-file empty plain", "",
+            "marrowleaf-cli: warning: the password from 'empty' is empty; the empty password is used\n" },
+        { "printf '\\n' | $CLI encrypt --password-fd 4 plain 4<&0", "",
+            "marrowleaf-cli: warning: the password from file descriptor 4 is empty; the empty password is used\n" },
         { "$CLI encrypt --password-fd 3 plain 3<crlf", "crlf pass" },
         { "printf 'piped\\nrest' | $CLI encrypt --password-fd=5 plain 5<&0", "piped" },
         // The descriptor may be standard input itself: the password is its
@@ -92,6 +161,7 @@ TEST_F(CliProgram, PasswordSources)
         const auto run = Shell(c.Script);
         EXPECT_EQ(run.Status, 0) << c.Script << ": " << run.Err;
         EXPECT_EQ(run.Out, EncryptWithPassword(c.Password, Plain) + "\n") << c.Script;
+        EXPECT_EQ(run.Err, c.Warning) << c.Script;
     }
 }
 
@@ -150,6 +220,52 @@ TEST_F(CliProgram, FailedRunLeavesTheOutputUntouched)
     EXPECT_EQ(ReadFile("out"), Encrypted + "\n");
 }
 
+// Decrypt takes only an encrypted text; anything else stops it before OUT
+// is touched, with the fault and its byte offset.
+TEST_F(CliProgram, DecryptRefusesWhatIsNotAnEncryptedText)
+{
+    struct Case {
+        std::string Input;
+        std::string Fault;
+    };
+    const std::string before(300000, 'A'); // more than one piece read
+    const std::vector<Case> cases = {
+        { "QUJD*REVG", "'*' at byte 4 is not a Base64 character" },
+        { "QUJD\xC3\xA4QQ==", "byte 0xC3 at byte 4 is not a Base64 character" },
+        { "QUJD\0QUJD"s, "byte 0x00 at byte 4 is not a Base64 character" },
+        { before + "-_AA", "'-' at byte 300000 is not a Base64 character" },
+        { "QU=D", "misplaced '=' at byte 2" },
+        { "QUJ=QUJD", "misplaced '=' at byte 3" },
+        { "QUJD\nRA==\nQQ==", "misplaced '=' at byte 7" },
+        { "Q===", "misplaced '=' at byte 1" },
+        { "QUJD=", "misplaced '=' at byte 4" },
+        { "QUJ==", "misplaced '=' at byte 4" },
+        { "QUJDRA", "the last group, from byte 4, has 2 of its 4 characters" },
+        { "QUJD\r\n RA=\n", "the last group, from byte 7, has 3 of its 4 characters" },
+        { before + "A", "the last group, from byte 300000, has 1 of its 4 characters" },
+    };
+    for (const auto& c : cases) {
+        WriteFile("in", c.Input);
+        WriteFile("out", "old contents\n");
+        for (const char* script :
+            { "$CLI decrypt --password-file pw in -o out", "$CLI decrypt --password-file pw -o out < in" }) {
+            const auto run = Shell(script);
+            EXPECT_EQ(run.Status, 1) << script << ": " << c.Fault;
+            EXPECT_EQ(run.Err, "marrowleaf-cli: not an encrypted text: " + c.Fault + "\n") << script;
+            EXPECT_EQ(ReadFile("out"), "old contents\n") << c.Fault;
+            EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "in", "out", "plain", "pw" })) << c.Fault;
+        }
+    }
+
+    // Padding, white space anywhere and the empty text are all encrypted text.
+    for (const std::string valid : { "", " \r\n", "RA==", "RA=\n=\n", "QUJD\tRAB=\r\n", "Q U J D" }) {
+        WriteFile("in", valid);
+        const auto run = Shell("$CLI decrypt --password-file pw in");
+        EXPECT_EQ(run.Status, 0) << valid << ": " << run.Err;
+        EXPECT_EQ(run.Out, DecryptWithPassword("correct horse", valid)) << valid;
+    }
+}
+
 TEST_F(CliProgram, WrongUsageExitsTwo)
 {
     for (const char* script : {
@@ -188,6 +304,18 @@ TEST_F(CliProgram, HelpAndVersion)
     EXPECT_EQ(help.Status, 0);
     EXPECT_TRUE(help.Out.starts_with("Usage: marrowleaf-cli encrypt")) << help.Out;
     EXPECT_EQ(Shell("$CLI encrypt -h").Out, help.Out);
+
+    // Users who know other encryption tools learn what this one lacks.
+    std::string words;
+    for (const char c : help.Out)
+        if (c != ' ' && c != '\n')
+            words += c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    for (const char* statement :
+        { "no salt", "key is one SHA-1 digest of the password", "the same text and password always give the same line",
+            "no integrity check", "a wrong password cannot be detected", "garbage" })
+        EXPECT_NE(words.find(statement), std::string::npos) << statement;
 
     const auto version = Shell("$CLI --version");
     EXPECT_EQ(version.Status, 0);

@@ -1,8 +1,11 @@
 // marrowleaf-cli -o when the output cannot be written: one line on standard
 // error, exit status 1, the old file byte for byte as it was, and no other
 // file left behind.
+#include "CliErrors.h"
 #include "CliTestSupport.h"
+#include "FileDescriptor.h"
 #include "PasswordCommands.h"
+#include "ReplacingFile.h"
 
 #include <filesystem>
 #include <map>
@@ -136,6 +139,44 @@ TEST_F(CliOutputFaults, TargetRemovedWhileWriting)
     EXPECT_TRUE(run.Err.starts_with("marrowleaf-cli: cannot ")) << run.Err;
     EXPECT_TRUE(run.Err.ends_with("'gone/out': No such file or directory\n")) << run.Err;
     EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "out", "plain", "pw" }));
+}
+
+// The final rename fails when OUT became a folder that is not empty meanwhile:
+// the new file goes, whether it had a name all along or only got one for the
+// rename, and the folder is left alone.
+TEST_F(CliOutputFaults, FailedFinalRenameLeavesNoTemporary)
+{
+    using TKind = TReplacingFile::TTemporaryKind;
+    for (const auto kind : { TKind::UnnamedWherePossible, TKind::Named }) {
+        WriteFile("out", "old contents\n");
+        {
+            TReplacingFile file(Path("out"), kind);
+            ASSERT_TRUE(WriteAll(file.Fd(), "new contents\n"));
+            // Only the named way shows a file before the rename.
+            EXPECT_EQ(FolderEntries().size(), kind == TKind::Named ? 4u : 3u);
+            fs::remove(Path("out"));
+            fs::create_directory(Path("out"));
+            WriteFile("out/inside", "inside\n");
+            try {
+                file.Commit();
+                ADD_FAILURE() << "the rename over a folder succeeded";
+            } catch (const ECliFailure& error) {
+                EXPECT_EQ(std::string(error.what()), "cannot replace '" + Path("out") + "': Is a directory");
+            }
+        }
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "out", "plain", "pw" }));
+        EXPECT_EQ(ReadFile("out/inside"), "inside\n");
+        fs::remove_all(Path("out"));
+    }
+
+    // The program itself, on the way it takes here.
+    WriteFile("out", "old contents\n");
+    const auto run = Shell("(sleep 1; cat plain) | $CLI encrypt --password-file pw -o out & "
+                           "sleep 0.5; rm out; mkdir out; echo inside > out/inside; wait $!");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "marrowleaf-cli: cannot replace 'out': Is a directory\n");
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "out", "plain", "pw" }));
+    EXPECT_EQ(ReadFile("out/inside"), "inside\n");
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "SecretBytes.h"
+
+#include <string_view>
+
+// The controlling terminal, for asking a password with echo off (POSIX).
+class TTerminal {
+public:
+    // Throws ECliUsage when the program has no controlling terminal.
+    TTerminal();
+    ~TTerminal();
+    TTerminal(const TTerminal&) = delete;
+    TTerminal& operator=(const TTerminal&) = delete;
+
+    // Shows prompt and reads one line with the terminal's own line editing
+    // (erase, kill, word erase, literal next; whole UTF-8 characters where the
+    // terminal is set so) and echo off. An interrupt, quit, hang-up or
+    // termination signal while it waits puts the terminal back as it was and
+    // then ends the program as the signal would have. Throws ECliFailure when
+    // the terminal ends before anything was typed.
+    TSecretBytes AskLine(std::string_view prompt) const;
+
+private:
+    int FFd;
+};
