@@ -468,19 +468,22 @@ void MainWindowTest::openFile()
 void MainWindowTest::bytesSurvive_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("invalid UTF-8") << QByteArray("a\xFF\xFE\xC3(\xE2\x82 \x80\xED\xA0\x80z");
-    QTest::newRow("Latin-1") << QByteArray("caf\xE9\r\n");
+    QTest::addColumn<bool>("readable"); // else Decrypt warns
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xFF\xFE\xC3(\xE2\x82 \x80\xED\xA0\x80z") << false;
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9\r\n") << false;
     QTest::newRow("no-break space") << QByteArray("a\xC2\xA0"
-                                                  "b\r\n");
+                                                  "b\r\n")
+                                    << true;
     QTest::newRow("line and paragraph separators") << QByteArray("a\xE2\x80\xA8"
                                                                  "b\xE2\x80\xA9"
-                                                                 "c");
-    QTest::newRow("lone CR") << QByteArray("one\rtwo\r");
-    QTest::newRow("lone LF") << QByteArray("one\ntwo\n");
-    QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\re\r\r\n");
-    QTest::newRow("right to left and combining") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D e\xCC\x81");
-    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
-    QTest::newRow("controls and tab") << QByteArray("\x01\t\x1B\x7F");
+                                                                 "c")
+                                                   << true;
+    QTest::newRow("lone CR") << QByteArray("one\rtwo\r") << true;
+    QTest::newRow("lone LF") << QByteArray("one\ntwo\n") << true;
+    QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\re\r\r\n") << true;
+    QTest::newRow("right to left and combining") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D e\xCC\x81") << true;
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD") << true;
+    QTest::newRow("controls and tab") << QByteArray("\x01\t\x1B\x7F") << false;
 }
 
 // Every byte string without a zero byte survives Decrypt then Encrypt
@@ -488,12 +491,14 @@ void MainWindowTest::bytesSurvive_data()
 void MainWindowTest::bytesSurvive()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
     TForm1& form = *FForm;
     const std::string plain = bytes.toStdString();
     const std::string encrypted = OpenSslEncryptedText(TForm1::PasswordPrompt, plain);
     form.RzMemo1->SetByteText(encrypted);
-    form.RzButton4->click();
+    const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
     QCOMPARE(form.RzMemo1->ByteText(), plain);
+    QCOMPARE(box.has_value(), !readable);
     form.RzButton3->click();
     QCOMPARE(form.RzMemo1->ByteText(), encrypted);
 
