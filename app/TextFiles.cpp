@@ -15,6 +15,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The window's only POSIX calls are here: the checks that a name holds a
+// regular file and not a folder, FIFO or device, and the reading through a
+// descriptor. On Windows (MinGW) they become _wstat64 and _fstat64, whose
+// st_mode tells a folder and a device such as CON or NUL (_S_IFCHR) from a
+// file, there being no FIFOs among file names; _wopen with
+// _O_BINARY | _O_NOINHERIT in place of O_CLOEXEC, and without O_NONBLOCK,
+// which only a FIFO needs; and the name as path.toStdWString() in place of
+// QFile::encodeName. FileDescriptor.h builds there as it is.
+
 namespace {
 
 constexpr char NotARegularFile[] = "Not a regular file";

@@ -2,7 +2,9 @@
 #include "MLCbase64.h"
 
 #include <gtest/gtest.h>
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 #include <openssl/evp.h>
+#endif
 
 #include <random>
 #include <string>
@@ -94,6 +96,7 @@ TEST(Base64, DecodeBlockWritesOnlyWhatItReturns)
     EXPECT_EQ(out[0], 0x41);
 }
 
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 TEST(Base64, EncodingAgreesWithOpenSslAndRoundTrips)
 {
     std::mt19937 random(7);
@@ -110,6 +113,7 @@ TEST(Base64, EncodingAgreesWithOpenSslAndRoundTrips)
         ASSERT_EQ(Base64DecodeText(text), bytes) << "size " << size;
     }
 }
+#endif
 
 // Texts mixing alphabet, pads and foreign bytes, decoded at once, group by
 // group in random splits, and by the plain model: all three must agree, and
