@@ -118,6 +118,9 @@ void SaveTextFile(const QString& path, std::string_view bytes)
 {
     CheckExistingTarget(path);
     QSaveFile file(path);
+    // A writable file in a folder that is not writable cannot be replaced,
+    // only written in place, as a plain create does.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         ThrowFileError(MsgCannotCreateFile, path, file.errorString());
     const auto size = static_cast<qint64>(bytes.size());
