@@ -125,6 +125,7 @@ private slots:
     void readableText();
     void loadStopsNowhereButNormalises();
     void saveWritesBytesUnchanged();
+    void saveThroughSymbolicLinks();
     void initTestCase();
     void loadErrors_data();
     void loadErrors();
@@ -231,6 +232,35 @@ void TextFilesTest::saveWritesBytesUnchanged()
     QCOMPARE(ReadAll(path), QByteArray());
     QCOMPARE(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("noext")),
         QStringList { QStringLiteral("noext") });
+}
+
+// Save replaces the file a link points to and keeps the link, as
+// marrowleaf-cli's -o does: through a relative link, a chain of two, and a
+// link to a file not there yet, which is created.
+void TextFilesTest::saveThroughSymbolicLinks()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString target = dir.filePath(QStringLiteral("real/target.txt"));
+    WriteAll(target, "old");
+    const auto link = [&](const char* name, const char* to) {
+        QVERIFY(::symlink(to, QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData()) == 0);
+    };
+    link("link", "real/target.txt");
+    link("chain", "link");
+    link("dangling", "real/new.txt");
+
+    SaveTextFile(dir.filePath(QStringLiteral("link")), "through the link");
+    QCOMPARE(ReadAll(target), QByteArray("through the link"));
+    SaveTextFile(dir.filePath(QStringLiteral("chain")), "through the chain");
+    QCOMPARE(ReadAll(target), QByteArray("through the chain"));
+    SaveTextFile(dir.filePath(QStringLiteral("dangling")), "created");
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("real/new.txt"))), QByteArray("created"));
+
+    for (const char* name : { "link", "chain", "dangling" })
+        QVERIFY2(QFileInfo(dir.filePath(QString::fromLatin1(name))).isSymLink(), name);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { QStringLiteral("new.txt"), QStringLiteral("target.txt") }));
 }
 
 void TextFilesTest::initTestCase()
