@@ -1,32 +1,39 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "ByteDocument.h"
+#include "EditHistory.h"
+#include "RowLayout.h"
+
+#include <QAbstractScrollArea>
+#include <QTimer>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// The multi-line editor: wraps long lines at its right edge, scrolls only
-// vertically, and moves the focus on Tab. Its text crosses to the rest of the
-// program as a byte string (see TextBytes.h).
-class TTextMemo : public QPlainTextEdit {
+class QMenu;
+class QMimeData;
+
+// The multi-line editor. It holds the text as the bytes themselves, shows
+// them as UTF-8 (a byte that is not UTF-8 as a boxed hex value), wraps long
+// rows at its right edge, scrolls only vertically, and moves the focus on
+// Tab. Only the rows in view are laid out and painted.
+class TTextMemo : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    // The largest text the editor takes, in bytes. Qt lays out a paragraph as
-    // a whole, at about 42 bytes of memory per byte of text, and an encrypted
-    // text is one paragraph: 16 MiB of it take about 700 MB and 20 seconds to
-    // show, which a machine with a few GB bears; much more would not.
-    static constexpr std::int64_t DefaultCapacity = std::int64_t { 16 } << 20;
-    // A paragraph this long wraps anywhere rather than at word boundaries:
-    // Qt's search for a word boundary grows with the square of an unbroken run.
-    static constexpr qsizetype LongParagraph = 10000;
+    // The largest text the editor takes, in bytes: the model costs about one
+    // byte per byte, plus the undo step that holds the previous text.
+    static constexpr std::int64_t DefaultCapacity = std::int64_t { 256 } << 20;
+    // The type under which a copy carries the exact bytes, markers included.
+    static constexpr char BytesMimeType[] = "application/x-marrowleaf-bytes";
 
     explicit TTextMemo(QWidget* parent);
 
     std::int64_t Capacity() const noexcept { return FCapacity; }
     void SetCapacity(std::int64_t bytes) noexcept { FCapacity = bytes; }
 
-    std::string ByteText() const;
+    std::string ByteText() const { return FDocument.Text(); }
+    std::size_t ByteSize() const noexcept { return FDocument.Size(); }
 
     // Replaces the whole text as one step that Ctrl+Z takes back; the text
     // ends at the first zero byte. Nothing changes when the text is the same.
@@ -34,11 +41,83 @@ public:
     // are more than it takes.
     void SetByteText(std::string_view bytes);
 
+    bool IsUndoAvailable() const noexcept { return FHistory.CanUndo(); }
+    bool IsRedoAvailable() const noexcept { return FHistory.CanRedo(); }
+    void ClearUndoHistory() noexcept { FHistory.Clear(); }
+    void Undo();
+    void Redo();
+    void Cut();
+    void Copy() const;
+    void Paste();
+    void DeleteSelection();
+    void SelectAll();
+
+    // Caret and selection as byte offsets; the anchor is the fixed end.
+    std::size_t CaretPosition() const noexcept { return FCaret; }
+    std::size_t AnchorPosition() const noexcept { return FAnchor; }
+    void SetSelection(std::size_t anchor, std::size_t caret);
+    std::string SelectedBytes() const;
+    // Rows laid out so far and the row the caret is in, for tests and benchmarks.
+    std::size_t ParagraphCount() const noexcept { return FDocument.ParagraphCount(); }
+    std::size_t TopRow() const;
+    std::size_t LaidOutRows() const noexcept { return FLayout.KnownRows(); }
+    QRect CaretRect();
+    const TByteDocument& Document() const noexcept { return FDocument; }
+
+    // Inserts bytes at the caret as the user's edit; beyond the capacity it
+    // throws "Text exceeds memo capacity".
+    void InsertBytes(std::string_view bytes, bool typing = false);
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
-    // A paste or a drop is one more way a large text arrives at once; beyond
-    // the capacity it is refused with the same message.
-    void insertFromMimeData(const QMimeData* source) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Every change of the text goes through here: it records the step, finds
+    // rows again from the change on and keeps the caret in view.
+    void Edit(std::size_t pos, std::size_t length, std::string_view bytes, bool typing = false);
+    void InsertFromMimeData(const QMimeData* source);
+    void CheckCapacity(std::size_t pos, std::size_t length, std::size_t inserted) const;
+    void MoveCaret(std::size_t pos, bool select);
+    void PlaceAfterChange(const std::optional<TEditHistory::TChange>& change);
+    void EnsureCaretVisible();
+    void UpdateScrollRange();
+    int VisibleRows() const;
+    std::size_t PositionAt(QPointF point);
+    std::size_t VerticalMove(std::ptrdiff_t rows);
+    std::size_t WordStart(std::size_t pos) const;
+    std::size_t WordEnd(std::size_t pos) const;
+    void ChangedSelection();
+    QMenu* CreateContextMenu();
+    void AutoScroll();
+    void PaintRow(QPainter& painter, std::size_t row, qreal top, std::size_t from, std::size_t to);
+
+    TByteDocument FDocument;
+    TEditHistory FHistory;
+    TRowLayout FLayout { FDocument };
     std::int64_t FCapacity = DefaultCapacity;
+    std::size_t FCaret = 0;
+    std::size_t FAnchor = 0;
+    qreal FGoalX = -1; // kept across Up and Down
+    QString FPreedit;
+    QTimer FAutoScroll;
+    QPoint FDragPoint;
+    bool FSelecting = false;
 };

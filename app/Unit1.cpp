@@ -2,15 +2,19 @@
 
 #include "AppIdentity.h"
 #include "AppSetup.h"
+#include "BusyCursor.h"
 #include "ErrorDisplay.h"
 #include "FlatButton.h"
 #include "MLCwipe.h"
 #include "PasswordCommands.h"
 #include "PasswordEdit.h"
+#include "ReadableText.h"
+#include "ScreenFit.h"
 #include "TextFiles.h"
 #include "TextMemo.h"
 
 #include <QEvent>
+#include <QMessageBox>
 
 #include <algorithm>
 
@@ -19,6 +23,9 @@ namespace {
 constexpr int EditorFontHeight = 13;
 constexpr QColor CommandFrameColor { 0, 60, 116 };
 constexpr QColor CommandFaceColor { 244, 244, 240 };
+// The format has no check value, so a wrong password shows only as garbage.
+constexpr char MsgNotReadable[] = "The decrypted text is not readable: the password may be wrong. "
+                                  "Undo (Ctrl+Z) brings the encrypted text back.";
 
 } // namespace
 
@@ -40,8 +47,10 @@ TForm1::TForm1(QWidget* parent)
     CreateControls();
 
     // Qt places a window's frame, not its client area, at the position given.
-    move(DesignedPosition);
-    resize(DesignedOuterSize);
+    const QRect placed = FittedToScreen(QRect(DesignedPosition, DesignedOuterSize));
+    FOuterSize = placed.size();
+    move(placed.topLeft());
+    resize(FOuterSize);
 }
 
 void TForm1::CreateControls()
@@ -51,7 +60,7 @@ void TForm1::CreateControls()
     RzMemo1->setFont(TahomaFont(EditorFontHeight));
     RzMemo1->SetByteText("Sample text!\r\n");
     // The start-up text is not an edit the user can take back.
-    RzMemo1->document()->clearUndoRedoStacks();
+    RzMemo1->ClearUndoHistory();
 
     const struct {
         TFlatButton* Button;
@@ -137,7 +146,7 @@ void TForm1::AdoptFrameMargins()
     FFrameMargins = margins;
     if (FOuterSizePending && windowState() == Qt::WindowNoState && !margins.isNull()) {
         FOuterSizePending = false;
-        resize(DesignedOuterSize.shrunkBy(margins));
+        resize(FOuterSize.shrunkBy(margins));
         return;
     }
     RunHandler(this, [this] { FormResize(); });
@@ -152,6 +161,7 @@ void TForm1::RzButton1Click()
 {
     if (!RzOpenDialog1.Execute(this))
         return;
+    const TBusyCursor busy;
     RzMemo1->SetByteText(LoadTextFile(RzOpenDialog1.FileName(), RzMemo1->Capacity()));
 }
 
@@ -166,14 +176,26 @@ void TForm1::RzButton3Click()
 {
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
+    const TBusyCursor busy;
     RzMemo1->SetByteText(EncryptWithPassword(password, RzMemo1->ByteText()));
+    // Undo must not bring the plain text back into a window that looks locked.
+    RzMemo1->ClearUndoHistory();
 }
 
 void TForm1::RzButton4Click()
 {
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
-    RzMemo1->SetByteText(DecryptWithPassword(password, RzMemo1->ByteText()));
+    bool readable = true;
+    {
+        const TBusyCursor busy;
+        const std::string plain = DecryptWithPassword(password, RzMemo1->ByteText());
+        RzMemo1->SetByteText(plain);
+        readable = IsReadableText(plain);
+    }
+    // With the ordinary cursor back while the box waits.
+    if (!readable)
+        QMessageBox::warning(this, QString::fromLatin1(ApplicationTitle), QString::fromLatin1(MsgNotReadable));
 }
 
 void TForm1::RzButton5Click()

@@ -13,13 +13,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sys/resource.h>
 
@@ -73,7 +77,7 @@ void EmptyEditorUntimed(benchmark::State& state, TForm1& form)
 {
     state.PauseTiming();
     form.RzMemo1->SetByteText("");
-    form.RzMemo1->document()->clearUndoRedoStacks();
+    form.RzMemo1->ClearUndoHistory();
     UntilShown(form);
     state.ResumeTiming();
 }
@@ -87,7 +91,7 @@ void Command(benchmark::State& state, bool encrypt)
     for (auto _ : state) {
         state.PauseTiming();
         form->RzMemo1->SetByteText(input);
-        form->RzMemo1->document()->clearUndoRedoStacks();
+        form->RzMemo1->ClearUndoHistory();
         UntilShown(*form);
         state.ResumeTiming();
         (encrypt ? form->RzButton3 : form->RzButton4)->click();
@@ -166,6 +170,134 @@ void StepSetText(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * state.range(0)));
 }
 
+// ---- The editor beside a stock QPlainTextEdit set up as the old editor was
+
+// One line of Base64, as an encrypted text is.
+std::string EncryptedLine(std::size_t characters)
+{
+    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string line(characters, 'A');
+    for (std::size_t i = 0; i < characters; ++i)
+        line[i] = Alphabet[(i * 7919 + i / 64) % 64];
+    return line;
+}
+
+// The old editor: a QPlainTextEdit wrapping at the widget's width, anywhere in
+// a long paragraph, in the editor's font and size.
+std::unique_ptr<QPlainTextEdit> StockEditor()
+{
+    auto stock = std::make_unique<QPlainTextEdit>();
+    stock->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    stock->setWordWrapMode(QTextOption::WrapAnywhere);
+    stock->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    stock->setFont(TahomaFont(13));
+    stock->resize(778, 587);
+    stock->show();
+    QApplication::processEvents();
+    return stock;
+}
+
+std::unique_ptr<TTextMemo> OurEditor()
+{
+    auto memo = std::make_unique<TTextMemo>(nullptr);
+    memo->setFont(TahomaFont(13));
+    memo->resize(778, 587);
+    memo->show();
+    QApplication::processEvents();
+    return memo;
+}
+
+void Painted(QAbstractScrollArea& editor)
+{
+    editor.viewport()->repaint();
+    QApplication::processEvents();
+}
+
+void SetText(QPlainTextEdit& stock, const std::string& bytes)
+{
+    stock.setPlainText(EditorTextFromBytes(bytes));
+}
+void SetText(TTextMemo& memo, const std::string& bytes)
+{
+    memo.SetByteText(bytes);
+    memo.ClearUndoHistory();
+}
+
+template <class Editor> void ShowLine(benchmark::State& state, Editor& editor)
+{
+    const std::string line = EncryptedLine(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetText(editor, "");
+        Painted(editor);
+        state.ResumeTiming();
+        SetText(editor, line);
+        Painted(editor);
+    }
+}
+
+// A character typed in the middle of the line, from key press to painted.
+template <class Editor> void Keystroke(benchmark::State& state, Editor& editor)
+{
+    const std::string line = EncryptedLine(static_cast<std::size_t>(state.range(0)));
+    SetText(editor, line);
+    Painted(editor);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(&editor, Qt::Key_PageDown);
+    for (auto _ : state) {
+        QTest::keyClick(&editor, Qt::Key_X);
+        Painted(editor);
+    }
+}
+
+// Ctrl+End in a large text of short lines, from key press to painted.
+template <class Editor> void CtrlEnd(benchmark::State& state, Editor& editor)
+{
+    const std::string text = PlainText(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetText(editor, text);
+        Painted(editor);
+        state.ResumeTiming();
+        QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+        Painted(editor);
+    }
+}
+
+void EditorShowLineOurs(benchmark::State& state)
+{
+    const auto editor = OurEditor();
+    ShowLine(state, *editor);
+}
+void EditorShowLineStock(benchmark::State& state)
+{
+    const auto editor = StockEditor();
+    ShowLine(state, *editor);
+}
+void EditorKeystrokeOurs(benchmark::State& state)
+{
+    const auto editor = OurEditor();
+    Keystroke(state, *editor);
+}
+void EditorKeystrokeStock(benchmark::State& state)
+{
+    const auto editor = StockEditor();
+    Keystroke(state, *editor);
+}
+void EditorCtrlEndOurs(benchmark::State& state)
+{
+    const auto editor = OurEditor();
+    CtrlEnd(state, *editor);
+}
+void EditorCtrlEndStock(benchmark::State& state)
+{
+    const auto editor = StockEditor();
+    CtrlEnd(state, *editor);
+}
+
+constexpr std::int64_t LongLine = 1400000;
+constexpr std::int64_t LongerLine = 13600000;
+
 constexpr std::int64_t KiB100 = 100 << 10;
 constexpr std::int64_t MiB1 = 1 << 20;
 constexpr std::int64_t MiB10 = 10 << 20;
@@ -185,6 +317,48 @@ BENCHMARK(StepToBytes)->Apply(Sizes)->Arg(MiB10);
 BENCHMARK(StepCommand)->Apply(Sizes)->Arg(MiB10);
 BENCHMARK(StepBase64)->Apply(Sizes)->Arg(MiB10);
 BENCHMARK(StepSetText)->Apply(Sizes);
+
+#define EDITOR_PAIR(name, arg, iterations)                                                                             \
+    BENCHMARK(name##Ours)->Arg(arg)->Iterations(iterations)->Unit(benchmark::kMillisecond)->UseRealTime();             \
+    BENCHMARK(name##Stock)->Arg(arg)->Iterations(iterations)->Unit(benchmark::kMillisecond)->UseRealTime()
+EDITOR_PAIR(EditorShowLine, LongLine, 3);
+EDITOR_PAIR(EditorKeystroke, LongLine, 3);
+EDITOR_PAIR(EditorCtrlEnd, MiB10, 2);
+// The stock editor would need seconds per keystroke here; ours alone.
+BENCHMARK(EditorKeystrokeOurs)->Arg(LongerLine)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Collects each run's time per iteration and prints ours beside the stock
+// editor's as a ratio (above 1 ours is faster).
+class TRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nEditor beside a stock QPlainTextEdit (ms, ratio stock/ours):\n");
+        for (const auto& [name, ours] : FTimes) {
+            const std::size_t at = name.find("Ours");
+            if (at == std::string::npos)
+                continue;
+            std::string stockName = name;
+            stockName.replace(at, 4, "Stock");
+            const auto stock = FTimes.find(stockName);
+            if (stock == FTimes.end())
+                std::printf("  %-40s ours %9.2f\n", name.c_str(), ours);
+            else
+                std::printf("  %-40s ours %9.2f  stock %9.2f  ratio %7.1f\n", name.c_str(), ours, stock->second,
+                    stock->second / ours);
+        }
+    }
+
+private:
+    std::map<std::string, double> FTimes;
+};
 
 // Peak memory of one Encrypt and one Decrypt of 10 MiB, in a process of its own.
 int MeasurePeakMemory()
@@ -215,7 +389,8 @@ int main(int argc, char** argv)
         return MeasurePeakMemory();
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::fflush(stdout);
     return QProcess::execute(QCoreApplication::applicationFilePath(), { QStringLiteral("--peak-memory") });

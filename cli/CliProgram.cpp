@@ -7,19 +7,16 @@
 #include "MarrowleafVersion.h"
 #include "PasswordSource.h"
 #include "PasswordStream.h"
+#include "Platform.h"
 #include "ProgressDisplay.h"
 #include "ReplacingFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,20 +40,10 @@ TEndpoint OpenInput(const std::optional<std::string>& path)
 {
     if (!path)
         return { STDIN_FILENO, "standard input" };
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenForReading(*path);
     if (fd < 0)
         throw ECliFailure(WithReason("cannot open " + Quoted(*path), errno));
     return { fd, Quoted(*path) };
-}
-
-// What is left to read of a regular file; nothing for a pipe or a terminal.
-std::optional<std::uint64_t> SizeLeft(int fd)
-{
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    return static_cast<std::uint64_t>(info.st_size - std::min<off_t>(std::max<off_t>(at, 0), info.st_size));
 }
 
 class TInput {

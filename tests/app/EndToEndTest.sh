@@ -81,7 +81,7 @@ click() { # window x y, in client coordinates
 }
 
 # ---- Type a text and a password, press Encrypt
-text='Marrowleaf end to end: 0123456789 abcdefghijklmnopqrstuvwxyz'
+text='Marrowleaf end to end: 0123456789 abcdefghijklmnopqrstuvwxyz, long enough that its encrypted line wraps: ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 abcdefghijklmnopqrstuvwxyz'
 password='not an easy one'
 click "$window" 200 300                 # editor
 xdotool key --clearmodifiers ctrl+a
@@ -104,6 +104,26 @@ expected=$(printf '%s' "$text" | openssl enc -aes-192-cfb8 -K "$key" -iv "$iv" |
 echo "encrypted text matches OpenSSL"
 
 import -window root "$output/e2e-main.png"
+
+# ---- Edit behind the long wrapped line: type, select, copy, paste, undo
+click "$window" 200 300
+xdotool key --clearmodifiers ctrl+End
+xdotool type --delay 20 ' word'
+xdotool key --clearmodifiers shift+ctrl+Left ctrl+c
+sleep 0.3
+[ "$(xclip -o -selection clipboard)" = "word" ] || fail "Shift+Ctrl+Left and Ctrl+C copied '$(xclip -o -selection clipboard)'"
+xdotool key --clearmodifiers End ctrl+v ctrl+v ctrl+z
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.3
+[ "$(xclip -o -selection clipboard)" = "$expected wordword" ] || fail "after paste and undo: '$(xclip -o -selection clipboard)'"
+echo "typed, selected, copied, pasted and undone"
+# A byte that is not UTF-8 arrives through the editor's own clipboard type and shows as a marker.
+xdotool key --clearmodifiers ctrl+End Return
+printf 'caf\xe9 marker' | xclip -selection clipboard -t application/x-marrowleaf-bytes
+sleep 0.3
+xdotool key --clearmodifiers ctrl+v
+sleep 0.5
+import -window root "$output/e2e-editor.png"
 
 # ---- About: its window in place, a picture click reaches the browser
 click "$window" 747 20                  # About (left W - 90 = 710)

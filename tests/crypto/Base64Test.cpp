@@ -3,7 +3,9 @@
 #include "MLCcpu.h"
 
 #include <gtest/gtest.h>
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 #include <openssl/evp.h>
+#endif
 
 #include <algorithm>
 #include <random>
@@ -97,6 +99,7 @@ TEST(Base64, DecodeBlockWritesOnlyWhatItReturns)
     EXPECT_EQ(out[0], 0x41);
 }
 
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 TEST(Base64, EncodingAgreesWithOpenSslAndRoundTrips)
 {
     std::mt19937 random(7);
@@ -113,6 +116,7 @@ TEST(Base64, EncodingAgreesWithOpenSslAndRoundTrips)
         ASSERT_EQ(Base64DecodeText(text), bytes) << "size " << size;
     }
 }
+#endif
 
 // Texts mixing alphabet, pads and foreign bytes, decoded at once, group by
 // group in random splits, and by the plain model: all three must agree, and

@@ -1,0 +1,171 @@
+#include "ByteDocument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// Room left for typing after the gap has been filled or moved.
+constexpr std::size_t MinimumGap = 4096;
+
+} // namespace
+
+TByteDocument::TByteDocument() = default;
+
+std::string TByteDocument::Text() const
+{
+    std::string text;
+    text.reserve(Size());
+    text.append(FBytes, 0, FGapStart);
+    text.append(FBytes, FGapEnd, std::string::npos);
+    return text;
+}
+
+std::string TByteDocument::Copy(std::size_t pos, std::size_t length) const
+{
+    pos = std::min(pos, Size());
+    length = std::min(length, Size() - pos);
+    std::string bytes;
+    bytes.reserve(length);
+    while (bytes.size() < length) {
+        const std::string_view part = ContiguousFrom(pos + bytes.size());
+        bytes.append(part.substr(0, length - bytes.size()));
+    }
+    return bytes;
+}
+
+std::string_view TByteDocument::ContiguousFrom(std::size_t pos) const noexcept
+{
+    if (pos < FGapStart)
+        return std::string_view(FBytes.data() + pos, FGapStart - pos);
+    const std::size_t at = std::min(pos + GapLength(), FBytes.size());
+    return std::string_view(FBytes.data() + at, FBytes.size() - at);
+}
+
+void TByteDocument::MoveGap(std::size_t pos)
+{
+    char* data = FBytes.data();
+    if (pos < FGapStart) {
+        const std::size_t count = FGapStart - pos;
+        std::memmove(data + FGapEnd - count, data + pos, count);
+        FGapStart -= count;
+        FGapEnd -= count;
+    } else if (pos > FGapStart) {
+        const std::size_t count = pos - FGapStart;
+        std::memmove(data + FGapStart, data + FGapEnd, count);
+        FGapStart += count;
+        FGapEnd += count;
+    }
+}
+
+void TByteDocument::ReserveGap(std::size_t length)
+{
+    if (GapLength() >= length)
+        return;
+    const std::size_t size = Size();
+    const std::size_t gap = std::max({ length, MinimumGap, size / 8 });
+    std::string grown;
+    grown.reserve(size + gap);
+    grown.append(FBytes, 0, FGapStart);
+    grown.append(gap, '\0');
+    grown.append(FBytes, FGapEnd, std::string::npos);
+    FBytes = std::move(grown);
+    FGapEnd = FGapStart + gap;
+}
+
+void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_view bytes)
+{
+    const std::size_t oldSize = Size();
+    if (pos > oldSize || length > oldSize - pos)
+        throw std::out_of_range("TByteDocument::Replace");
+
+    MoveGap(pos);
+    FGapEnd += length;
+    ReserveGap(bytes.size());
+    std::memcpy(FBytes.data() + FGapStart, bytes.data(), bytes.size());
+    FGapStart += bytes.size();
+
+    // A break can join or split with its neighbours: a CR before pos may meet
+    // an LF after the edit. Everything from the paragraph before pos up to two
+    // bytes behind the edit is scanned again; later starts only shift.
+    const std::size_t from = FParagraphStarts[ParagraphOf(pos == 0 ? 0 : pos - 1)];
+    const std::size_t oldReach = pos + length + 2;
+    const std::size_t newReach = std::min(pos + bytes.size() + 2, Size());
+    auto first = std::upper_bound(FParagraphStarts.begin(), FParagraphStarts.end(), from);
+    auto last = std::upper_bound(first, FParagraphStarts.end(), oldReach);
+    std::vector<std::size_t> tail(last, FParagraphStarts.end());
+    FParagraphStarts.erase(first, FParagraphStarts.end());
+    ScanBreaks(from, newReach, FParagraphStarts);
+    for (std::size_t start : tail) {
+        start = start - length + bytes.size();
+        if (start > FParagraphStarts.back())
+            FParagraphStarts.push_back(start);
+    }
+}
+
+void TByteDocument::Assign(std::string&& bytes)
+{
+    FBytes = std::move(bytes);
+    FGapStart = FGapEnd = FBytes.size();
+    FParagraphStarts.assign(1, 0);
+    ScanBreaks(0, FBytes.size(), FParagraphStarts);
+}
+
+std::string TByteDocument::Release()
+{
+    MoveGap(Size());
+    FBytes.resize(FGapStart);
+    std::string bytes = std::move(FBytes);
+    FBytes.clear();
+    FGapStart = FGapEnd = 0;
+    FParagraphStarts.assign(1, 0);
+    return bytes;
+}
+
+void TByteDocument::ScanBreaks(std::size_t from, std::size_t to, std::vector<std::size_t>& starts) const
+{
+    const std::size_t size = Size();
+    std::size_t i = from;
+    while (i < to) {
+        const std::string_view part = ContiguousFrom(i).substr(0, to - i);
+        const char* data = part.data();
+        std::size_t k = 0;
+        while (k < part.size()) {
+            const char c = data[k];
+            ++k;
+            if (c == '\n') {
+                starts.push_back(i + k);
+            } else if (c == '\r') {
+                const std::size_t next = i + k;
+                if (next < size && At(next) == '\n') {
+                    starts.push_back(next + 1);
+                    if (k == part.size()) {
+                        ++k; // the LF lies behind this part
+                        break;
+                    }
+                    ++k;
+                } else {
+                    starts.push_back(next);
+                }
+            }
+        }
+        i += k;
+    }
+}
+
+std::size_t TByteDocument::ParagraphOf(std::size_t pos) const noexcept
+{
+    const auto next = std::upper_bound(FParagraphStarts.begin(), FParagraphStarts.end(), pos);
+    return static_cast<std::size_t>(next - FParagraphStarts.begin()) - 1;
+}
+
+std::size_t TByteDocument::ParagraphEnd(std::size_t index) const noexcept
+{
+    if (index + 1 >= FParagraphStarts.size())
+        return Size();
+    std::size_t end = FParagraphStarts[index + 1] - 1;
+    if (end > FParagraphStarts[index] && At(end) == '\n' && At(end - 1) == '\r')
+        --end;
+    return end;
+}

@@ -1,0 +1,87 @@
+#include "EditHistory.h"
+
+#include "ByteDocument.h"
+
+void TEditHistory::Replace(
+    TByteDocument& document, std::size_t pos, std::size_t length, std::string_view bytes, bool typing)
+{
+    if (length == 0 && bytes.empty())
+        return;
+    std::string removed;
+    if (pos == 0 && length == document.Size() && length > 0) {
+        // A new whole text: the old one moves into the history uncopied.
+        removed = document.Release();
+        document.Assign(std::string(bytes));
+    } else {
+        removed = document.Copy(pos, length);
+        document.Replace(pos, length, bytes);
+    }
+    for (const TStep& step : FRedo)
+        FKeptBytes -= step.Removed.size();
+    FRedo.clear();
+
+    if (typing && FOpenTyping && removed.empty() && !FUndo.empty() && FUndo.back().Removed.empty()
+        && FUndo.back().Pos + FUndo.back().InsertedLength == pos) {
+        FUndo.back().InsertedLength += bytes.size();
+        return;
+    }
+    FKeptBytes += removed.size();
+    FUndo.push_back({ pos, bytes.size(), std::move(removed) });
+    FOpenTyping = typing;
+    DropOldest();
+}
+
+TEditHistory::TChange TEditHistory::Revert(TByteDocument& document, std::deque<TStep>& from, std::deque<TStep>& to)
+{
+    TStep step = std::move(from.back());
+    from.pop_back();
+    const TChange change { step.Pos, step.Removed.size() };
+    std::string inserted;
+    if (step.Pos == 0 && step.InsertedLength == document.Size()) {
+        inserted = document.Release();
+        document.Assign(std::move(step.Removed));
+    } else {
+        inserted = document.Copy(step.Pos, step.InsertedLength);
+        document.Replace(step.Pos, step.InsertedLength, step.Removed);
+    }
+    to.push_back({ step.Pos, change.Length, std::move(inserted) });
+    return change;
+}
+
+std::optional<TEditHistory::TChange> TEditHistory::Undo(TByteDocument& document)
+{
+    FOpenTyping = false;
+    if (FUndo.empty())
+        return std::nullopt;
+    FKeptBytes += FUndo.back().InsertedLength;
+    FKeptBytes -= FUndo.back().Removed.size();
+    return Revert(document, FUndo, FRedo);
+}
+
+std::optional<TEditHistory::TChange> TEditHistory::Redo(TByteDocument& document)
+{
+    FOpenTyping = false;
+    if (FRedo.empty())
+        return std::nullopt;
+    FKeptBytes += FRedo.back().InsertedLength;
+    FKeptBytes -= FRedo.back().Removed.size();
+    const TChange change = Revert(document, FRedo, FUndo);
+    DropOldest();
+    return change;
+}
+
+void TEditHistory::Clear() noexcept
+{
+    FUndo.clear();
+    FRedo.clear();
+    FKeptBytes = 0;
+    FOpenTyping = false;
+}
+
+void TEditHistory::DropOldest()
+{
+    while (FUndo.size() > 1 && (FUndo.size() + FRedo.size() > MaxSteps || FKeptBytes > MaxBytes)) {
+        FKeptBytes -= FUndo.front().Removed.size();
+        FUndo.pop_front();
+    }
+}

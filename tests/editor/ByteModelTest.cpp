@@ -1,0 +1,102 @@
+// The editor's byte model without a window: random edits against a plain
+// string, the UTF-8 character steps, typing as one undo step, and the bound
+// on the history.
+#include "ByteDocument.h"
+#include "ByteEditModel.h"
+#include "EditHistory.h"
+#include "Utf8Chars.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+TEST(ByteModel, RandomEditsAgreeWithAPlainString)
+{
+    std::mt19937 random(20240611);
+    for (int run = 0; run < 300; ++run) {
+        std::vector<std::uint8_t> script(1 + random() % 3000);
+        for (auto& b : script)
+            b = static_cast<std::uint8_t>(random());
+        const auto fault = TByteEditModelRun(script.data(), script.size()).Run();
+        ASSERT_FALSE(fault) << "run " << run << ": " << *fault;
+    }
+}
+
+TEST(ByteModel, CharacterSteps)
+{
+    struct TCase {
+        std::string Bytes;
+        std::vector<std::size_t> Starts; // every character start, then the end
+    };
+    const TCase cases[] = {
+        { "ab", { 0, 1, 2 } }, { "a\r\nb", { 0, 1, 3, 4 } }, { "\r\r\n\n", { 0, 1, 3, 4 } },
+        { "caf\xE9\r\n", { 0, 1, 2, 3, 4, 6 } }, { "\xC3\xA9\xA9", { 0, 2, 3 } }, { "\xE2\x80\xA8x", { 0, 3, 4 } },
+        { "\xE2\x80", { 0, 1, 2 } }, { "\xED\xA0\x80", { 0, 1, 2, 3 } }, // a surrogate is not valid UTF-8
+        { "\xC0\xAF", { 0, 1, 2 } }, // nor an overlong form
+        { "\xF0\x9F\x98\x80!", { 0, 4, 5 } }, { "\xF4\x90\x80\x80", { 0, 1, 2, 3, 4 } }, // beyond U+10FFFF
+    };
+    for (const TCase& c : cases) {
+        TByteDocument document;
+        document.Assign(std::string(c.Bytes));
+        std::vector<std::size_t> forward { 0 };
+        while (forward.back() < document.Size())
+            forward.push_back(NextCharEnd(document, forward.back()));
+        EXPECT_EQ(forward, c.Starts) << c.Bytes;
+        std::vector<std::size_t> backward { document.Size() };
+        while (backward.front() > 0)
+            backward.insert(backward.begin(), PreviousCharStart(document, backward.front()));
+        EXPECT_EQ(backward, c.Starts) << c.Bytes;
+        for (std::size_t pos = 0; pos <= document.Size(); ++pos) {
+            const auto next = std::upper_bound(c.Starts.begin(), c.Starts.end(), pos);
+            EXPECT_EQ(CharStartAtOrBefore(document, pos), *(next - 1)) << c.Bytes << " at " << pos;
+        }
+    }
+}
+
+TEST(ByteModel, TypingIsOneStepUntilSealed)
+{
+    TByteDocument document;
+    TEditHistory history;
+    history.Replace(document, 0, 0, "x");
+    for (const char* typed : { "a", "b", "c" })
+        history.Replace(document, document.Size(), 0, typed, true);
+    history.Seal();
+    history.Replace(document, document.Size(), 0, "d", true);
+    EXPECT_EQ(document.Text(), "xabcd");
+    history.Undo(document);
+    EXPECT_EQ(document.Text(), "xabc");
+    history.Undo(document);
+    EXPECT_EQ(document.Text(), "x");
+    history.Redo(document);
+    EXPECT_EQ(document.Text(), "xabc");
+}
+
+TEST(ByteModel, HistoryDropsOldestStepsPastItsBound)
+{
+    TByteDocument document;
+    TEditHistory history;
+    const std::string large(TEditHistory::MaxBytes / 2 + 1, 'L');
+    history.Replace(document, 0, 0, large);
+    history.Replace(document, 0, document.Size(), "small");
+    history.Replace(document, 0, document.Size(), large); // keeps "small"
+    history.Replace(document, 0, document.Size(), "tiny"); // keeps the large text: now past the bound
+    EXPECT_LE(history.KeptBytes(), TEditHistory::MaxBytes);
+    EXPECT_TRUE(history.Undo(document));
+    EXPECT_EQ(document.Text(), large);
+    // The newest step is kept whatever its size.
+    history.Clear();
+    const std::string huge(TEditHistory::MaxBytes + 1, 'H');
+    document.Assign(std::string(huge));
+    history.Replace(document, 0, document.Size(), "after");
+    ASSERT_TRUE(history.Undo(document));
+    EXPECT_EQ(document.Size(), huge.size());
+
+    for (std::size_t i = 0; i < TEditHistory::MaxSteps + 10; ++i)
+        history.Replace(document, 0, 0, "s");
+    std::size_t undone = 0;
+    while (history.Undo(document))
+        ++undone;
+    EXPECT_EQ(undone, TEditHistory::MaxSteps);
+}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "ByteDocument.h"
+#include "EditHistory.h"
+#include "Utf8Chars.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The editor's model driven by a byte script, beside the plainest model of
+// the same thing: a std::string and a stack of whole-text snapshots. The
+// script is cut into commands (replace the selection with bytes, delete a
+// character, undo, redo); after every command both must agree on the text,
+// the paragraph starts and whether undo and redo are possible.
+class TByteEditModelRun {
+public:
+    explicit TByteEditModelRun(const std::uint8_t* script, std::size_t size)
+        : FScript(script)
+        , FSize(size)
+    {
+    }
+
+    // The first disagreement, or nothing when the script ran through.
+    std::optional<std::string> Run()
+    {
+        while (FAt < FSize) {
+            const std::uint8_t command = Next() % 6;
+            if (command <= 1)
+                ReplaceSelection();
+            else if (command == 2)
+                DeleteChar();
+            else if (command == 3)
+                UndoOrRedo(true);
+            else if (command == 4)
+                UndoOrRedo(false);
+            else
+                SetWhole();
+            if (auto fault = Compare())
+                return fault;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::uint8_t Next() { return FAt < FSize ? FScript[FAt++] : 0; }
+    std::size_t Pos(std::size_t limit) { return limit == 0 ? 0 : (Next() * 256u + Next()) % (limit + 1); }
+
+    // Bytes drawn from a small alphabet of line breaks, ASCII and pieces of
+    // UTF-8, so that breaks join and split and sequences get cut.
+    std::string Bytes()
+    {
+        static constexpr const char* Pieces[]
+            = { "\r", "\n", "\r\n", "a", " ", "\xC3", "\xA9", "\xE2\x80\xA8", "\xF0", "\x9F\x98\x80", "\xFF", "word" };
+        std::string bytes;
+        for (std::size_t n = Next() % 6; n > 0; --n)
+            bytes += Pieces[Next() % std::size(Pieces)];
+        return bytes;
+    }
+
+    void Record(std::size_t pos, std::size_t length, const std::string& bytes)
+    {
+        if (length == 0 && bytes.empty())
+            return;
+        FUndo.push_back(FText);
+        FRedo.clear();
+        FText.replace(pos, length, bytes);
+        FHistory.Replace(FDocument, pos, length, bytes);
+        DropOldest();
+    }
+
+    // The history's bound on steps, as the snapshots see it.
+    void DropOldest()
+    {
+        while (FUndo.size() > 1 && FUndo.size() + FRedo.size() > TEditHistory::MaxSteps)
+            FUndo.erase(FUndo.begin());
+    }
+
+    void ReplaceSelection()
+    {
+        const std::size_t pos = CharStartAtOrBefore(FDocument, Pos(FText.size()));
+        std::size_t end = CharStartAtOrBefore(FDocument, pos + Pos(FText.size() - pos) / 8);
+        if (end < pos)
+            end = pos;
+        Record(pos, end - pos, Bytes());
+    }
+
+    void DeleteChar()
+    {
+        const std::size_t pos = CharStartAtOrBefore(FDocument, Pos(FText.size()));
+        if (pos < FText.size())
+            Record(pos, NextCharEnd(FDocument, pos) - pos, {});
+    }
+
+    void SetWhole()
+    {
+        std::string bytes;
+        for (std::size_t n = Next() % 4; n > 0; --n)
+            bytes += Bytes();
+        Record(0, FText.size(), bytes);
+    }
+
+    void UndoOrRedo(bool undo)
+    {
+        auto& from = undo ? FUndo : FRedo;
+        auto& to = undo ? FRedo : FUndo;
+        const auto change = undo ? FHistory.Undo(FDocument) : FHistory.Redo(FDocument);
+        if (from.empty() || !change)
+            return;
+        to.push_back(FText);
+        FText = from.back();
+        from.pop_back();
+        DropOldest();
+    }
+
+    std::optional<std::string> Compare() const
+    {
+        if (FDocument.Text() != FText)
+            return "text differs after byte " + std::to_string(FAt);
+        if (FHistory.CanUndo() != !FUndo.empty() || FHistory.CanRedo() != !FRedo.empty())
+            return "undo or redo availability differs after byte " + std::to_string(FAt);
+        std::vector<std::size_t> starts { 0 };
+        for (std::size_t i = 0; i < FText.size(); ++i) {
+            if (FText[i] == '\r' && i + 1 < FText.size() && FText[i + 1] == '\n')
+                continue;
+            if (FText[i] == '\r' || FText[i] == '\n')
+                starts.push_back(i + 1);
+        }
+        if (FDocument.ParagraphStarts() != starts)
+            return "paragraph starts differ after byte " + std::to_string(FAt);
+        return std::nullopt;
+    }
+
+    const std::uint8_t* FScript;
+    std::size_t FSize;
+    std::size_t FAt = 0;
+    TByteDocument FDocument;
+    TEditHistory FHistory;
+    std::string FText;
+    std::vector<std::string> FUndo;
+    std::vector<std::string> FRedo;
+};
