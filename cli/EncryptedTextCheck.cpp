@@ -35,7 +35,7 @@ std::string Shown(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     if (byte > ' ' && byte < 0x7f)
-        return "'" + std::string(1, c) + "'";
+        return std::string { '\'', c, '\'' };
     char hex[8];
     static_cast<void>(std::snprintf(hex, sizeof hex, "0x%02X", byte));
     return std::string("byte ") + hex;
