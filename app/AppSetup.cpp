@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QSettings>
 
 namespace {
 
@@ -17,6 +18,21 @@ constexpr const char* TahomaFiles[] = {
 };
 
 constexpr int WindowFontHeight = 11;
+
+// Below a device no file can be read or created, by root either.
+constexpr char NowhereFolder[] = "/dev/null";
+
+// Qt's own file dialog keeps the folders the user visited in a settings file
+// of Qt's, written when a dialog closes and read when the next one opens.
+// Where a user keeps files is private, and this program stores nothing, so
+// every settings path leads nowhere.
+void StoreNoSettings()
+{
+    for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat }) {
+        for (const QSettings::Scope scope : { QSettings::UserScope, QSettings::SystemScope })
+            QSettings::setPath(format, scope, QString::fromLatin1(NowhereFolder));
+    }
+}
 
 } // namespace
 
@@ -43,6 +59,7 @@ void SetUpApplication(QApplication& application)
     QApplication::setApplicationVersion(QString::fromLatin1(MarrowleafVersion));
     QApplication::setDesktopFileName(QStringLiteral("marrowleaf"));
     application.setWindowIcon(QIcon(QStringLiteral(":/marrowleaf/marrowleaf.png")));
+    StoreNoSettings();
     EnsureTahoma();
     QApplication::setFont(TahomaFont(WindowFontHeight));
 }

@@ -3,7 +3,8 @@
 class QApplication;
 
 // What start-up sets for the whole application before the first window: its
-// name, the program icon and the Tahoma window font, which dialogs use too.
+// name, the program icon and the Tahoma window font, which dialogs use too;
+// and that Qt's own dialogs keep no settings file.
 void SetUpApplication(QApplication& application);
 
 // Tahoma at a character height in pixels.

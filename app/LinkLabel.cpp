@@ -36,10 +36,12 @@ void TLinkLabel::Open()
 {
     if (IsBlank(text()))
         return;
-    if (FOpener(text(), nullptr) && !FVisited) {
-        FVisited = true;
-        UpdateColor();
-    }
+    FOpener(text(), nullptr, this, [this](bool opened) {
+        if (opened && !FVisited) {
+            FVisited = true;
+            UpdateColor();
+        }
+    });
 }
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -16,7 +16,8 @@ public:
 
     bool IsVisited() const noexcept { return FVisited; }
     QColor TextColor() const;
-    // Opens the text unless it is blank; a success sets the visited mark.
+    // Opens the text unless it is blank; a success, reported when the
+    // desktop has answered, sets the visited mark.
     void Open();
 
 protected:

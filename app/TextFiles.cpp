@@ -15,6 +15,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The window's only POSIX calls are here: the checks that a name holds a
+// regular file and not a folder, FIFO or device, and the reading through a
+// descriptor. On Windows (MinGW) they become _wstat64 and _fstat64, whose
+// st_mode tells a folder and a device such as CON or NUL (_S_IFCHR) from a
+// file, there being no FIFOs among file names; _wopen with
+// _O_BINARY | _O_NOINHERIT in place of O_CLOEXEC, and without O_NONBLOCK,
+// which only a FIFO needs; and the name as path.toStdWString() in place of
+// QFile::encodeName. FileDescriptor.h builds there as it is.
+
 namespace {
 
 constexpr char NotARegularFile[] = "Not a regular file";
@@ -109,6 +118,9 @@ void SaveTextFile(const QString& path, std::string_view bytes)
 {
     CheckExistingTarget(path);
     QSaveFile file(path);
+    // A writable file in a folder that is not writable cannot be replaced,
+    // only written in place, as a plain create does.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         ThrowFileError(MsgCannotCreateFile, path, file.errorString());
     const auto size = static_cast<qint64>(bytes.size());

@@ -15,7 +15,8 @@
 std::string LoadTextFile(const QString& path, std::int64_t capacity);
 
 // Replaces the file through a temporary file in the same folder, so a failed
-// write leaves an existing file whole and nothing else behind.
+// write leaves an existing file whole and nothing else behind. Where the
+// folder allows no temporary file, a writable file is written in place.
 void SaveTextFile(const QString& path, std::string_view bytes);
 
 // The system's text for a failure as messages show it: without trailing

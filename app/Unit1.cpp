@@ -8,10 +8,13 @@
 #include "MLCwipe.h"
 #include "PasswordCommands.h"
 #include "PasswordEdit.h"
+#include "ReadableText.h"
+#include "ScreenFit.h"
 #include "TextFiles.h"
 #include "TextMemo.h"
 
 #include <QEvent>
+#include <QMessageBox>
 
 #include <algorithm>
 
@@ -20,6 +23,9 @@ namespace {
 constexpr int EditorFontHeight = 13;
 constexpr QColor CommandFrameColor { 0, 60, 116 };
 constexpr QColor CommandFaceColor { 244, 244, 240 };
+// The format has no check value, so a wrong password shows only as garbage.
+constexpr char MsgNotReadable[] = "The decrypted text is not readable: the password may be wrong. "
+                                  "Undo (Ctrl+Z) brings the encrypted text back.";
 
 } // namespace
 
@@ -41,8 +47,10 @@ TForm1::TForm1(QWidget* parent)
     CreateControls();
 
     // Qt places a window's frame, not its client area, at the position given.
-    move(DesignedPosition);
-    resize(DesignedOuterSize);
+    const QRect placed = FittedToScreen(QRect(DesignedPosition, DesignedOuterSize));
+    FOuterSize = placed.size();
+    move(placed.topLeft());
+    resize(FOuterSize);
 }
 
 void TForm1::CreateControls()
@@ -138,7 +146,7 @@ void TForm1::AdoptFrameMargins()
     FFrameMargins = margins;
     if (FOuterSizePending && windowState() == Qt::WindowNoState && !margins.isNull()) {
         FOuterSizePending = false;
-        resize(DesignedOuterSize.shrunkBy(margins));
+        resize(FOuterSize.shrunkBy(margins));
         return;
     }
     RunHandler(this, [this] { FormResize(); });
@@ -178,8 +186,16 @@ void TForm1::RzButton4Click()
 {
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
-    const TBusyCursor busy;
-    RzMemo1->SetByteText(DecryptWithPassword(password, RzMemo1->ByteView()));
+    bool readable = true;
+    {
+        const TBusyCursor busy;
+        std::string plain = DecryptWithPassword(password, RzMemo1->ByteView());
+        readable = IsReadableText(plain);
+        RzMemo1->SetByteText(std::move(plain));
+    }
+    // With the ordinary cursor back while the box waits.
+    if (!readable)
+        QMessageBox::warning(this, QString::fromLatin1(ApplicationTitle), QString::fromLatin1(MsgNotReadable));
 }
 
 void TForm1::RzButton5Click()

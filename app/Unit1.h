@@ -58,6 +58,8 @@ private:
     QWidget* FAboutWindow = nullptr;
     QMargins FFrameMargins;
     // Until a window manager has framed the window, its outer size is only a
-    // guess; once the frame is known the designed outer size is set again.
+    // guess; once the frame is known the outer size is set again: the
+    // designed one, or less on a screen too small for it.
     bool FOuterSizePending = true;
+    QSize FOuterSize = DesignedOuterSize;
 };

@@ -7,6 +7,7 @@
 #include "MarrowleafVersion.h"
 #include "PicturePanel.h"
 #include "ProjectAddresses.h"
+#include "ScreenFit.h"
 
 #include <QFile>
 #include <QLabel>
@@ -22,6 +23,11 @@ QLabel* PlainLabel(const QString& text, int pixelHeight, QPoint position, QWidge
     label->move(position);
     label->adjustSize();
     return label;
+}
+
+// A picture's request shows nothing, whatever became of it.
+void IgnoreReport(bool)
+{
 }
 
 } // namespace
@@ -48,7 +54,9 @@ TForm2::TForm2(QWidget* parent)
     , RzLabel3(PlainLabel(
           QStringLiteral("Also, you can download free games and software from my blog."), 13, { 48, 56 }, this))
     , RzURLLabel1(new TLinkLabel(QString::fromLatin1(BlogAddress), this,
-          [this](const QString& address, QWidget* owner) { return FOpener(address, owner); }))
+          [this](const QString& address, QWidget* owner, QObject* requester, TOpenReport report) {
+              FOpener(address, owner, requester, std::move(report));
+          }))
     , RzBackground1(new TPicturePanel(AboutPicture(QStringLiteral(":/marrowleaf/about-upper.jpg")), this))
     , RzBackground2(new TPicturePanel(AboutPicture(QStringLiteral(":/marrowleaf/about-lower.jpg")), this))
     , RzLabel2(PlainLabel(QString::fromLatin1(CreditLine), 13, { 432, 520 }, this))
@@ -78,16 +86,37 @@ TForm2::TForm2(QWidget* parent)
     ConnectHandler(RzBackground1, &TPicturePanel::Click, this, &TForm2::RzBackground1Click);
     ConnectHandler(RzBackground2, &TPicturePanel::Click, this, &TForm2::RzBackground2Click);
 
-    setFixedSize(ClientSize);
-    move(DesignedPosition);
+    PlaceOnScreen();
+}
+
+void TForm2::PlaceOnScreen()
+{
+    const QRect placed = FittedToScreen(QRect(DesignedPosition, ClientSize.grownBy(FFrameMargins)));
+    setFixedSize(placed.size().shrunkBy(FFrameMargins));
+    move(placed.topLeft());
+}
+
+// A window manager frames the window after it is first shown, which makes it
+// larger than it was placed; it is placed again once, with its frame.
+void TForm2::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+        outer.bottom() - client.bottom());
+    if (margins == FFrameMargins)
+        return;
+    FFrameMargins = margins;
+    PlaceOnScreen();
 }
 
 void TForm2::RzBackground1Click()
 {
-    FOpener(QString::fromLatin1(PicturePageAddress), this);
+    FOpener(QString::fromLatin1(PicturePageAddress), this, this, IgnoreReport);
 }
 
 void TForm2::RzBackground2Click()
 {
-    FOpener(QString::fromLatin1(PicturePageAddress), this);
+    FOpener(QString::fromLatin1(PicturePageAddress), this, this, IgnoreReport);
 }

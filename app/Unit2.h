@@ -2,6 +2,7 @@
 
 #include "WebAddress.h"
 
+#include <QMargins>
 #include <QPoint>
 #include <QSize>
 #include <QWidget>
@@ -34,8 +35,15 @@ public:
     void RzBackground1Click();
     void RzBackground2Click();
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
 private:
+    // Where the designed rectangle fits the screen, with the frame as known so far.
+    void PlaceOnScreen();
+
     TWebOpener FOpener = OpenWithDesktop;
+    QMargins FFrameMargins;
 };
 
 // One of the About window's pictures from the program's resources; a picture

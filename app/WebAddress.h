@@ -4,12 +4,18 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
-// Opening a web address with the desktop's default handler. It returns at
-// once with whether the desktop took the request; it shows nothing, also
-// when no browser is there.
-bool OpenWithDesktop(const QString& address, QWidget* owner);
+// Whether the desktop's handler took a web address.
+using TOpenReport = std::function<void(bool opened)>;
 
-// How a window opens web addresses; tests put a double in its place.
-using TWebOpener = std::function<bool(const QString& address, QWidget* owner)>;
+// How a window opens web addresses; tests put a double in its place. The
+// report may come later, from the event loop, and never comes once the
+// requester is destroyed.
+using TWebOpener = std::function<void(const QString& address, QWidget* owner, QObject* requester, TOpenReport report)>;
+
+// Runs the desktop's opener and reports success only when it ends with
+// status 0: Qt's own desktop services report success as soon as the opener
+// starts, browser or not. Nothing waits for it and nothing is shown.
+void OpenWithDesktop(const QString& address, QWidget* owner, QObject* requester, TOpenReport report);

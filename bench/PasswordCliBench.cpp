@@ -382,6 +382,7 @@ int main(int argc, char** argv)
 {
     benchmark::AddCustomContext("AES path", AesPathName(BestAesPath()));
     benchmark::AddCustomContext("SHA-1 path", Sha1PathName(BestSha1Path()));
+    benchmark::AddCustomContext("Base64 decoding path", Base64PathName(BestBase64Path()));
     // OpenSSL's side is a pipeline of processes whose CPU time this process
     // never sees: wall time compares the work of both.
     return RunWithPeerRatios(argc, argv, { { "AES-NI and SIMD off", "~0x200000200000000:~0x0" } }, PeerClock::Wall);

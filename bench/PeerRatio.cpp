@@ -96,7 +96,8 @@ Timings RunMaskedChild(const std::string& self, const std::string& mask, PeerClo
     return timings;
 }
 
-// "Topic/Ours/Arg" and "Topic/Ours-path/Arg" both have "Topic/OpenSSL/Arg".
+// "Topic/Ours/Arg" and "Topic/Ours-path/Arg" both have "Topic/OpenSSL/Arg",
+// whatever run options (iterations, time kind) each side's name ends with.
 std::string PeerName(const std::string& ours)
 {
     const auto at = ours.find("/Ours");
@@ -104,9 +105,24 @@ std::string PeerName(const std::string& ours)
     return ours.substr(0, at) + "/OpenSSL" + (end == std::string::npos ? "" : ours.substr(end));
 }
 
+std::string WithoutRunOptions(const std::string& name)
+{
+    std::string kept;
+    std::size_t start = 0;
+    for (std::size_t end = 0; end != std::string::npos; start = end + 1) {
+        end = name.find('/', start);
+        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.starts_with("iterations:") || part.ends_with("_time"))
+            continue;
+        kept += (kept.empty() ? "" : "/") + part;
+    }
+    return kept;
+}
+
 void PrintRatio(const Timings& theirs, const std::string& peer, double ourTime)
 {
-    const auto found = theirs.find(peer);
+    const auto found = std::find_if(theirs.begin(), theirs.end(),
+        [&](const auto& entry) { return WithoutRunOptions(entry.first) == WithoutRunOptions(peer); });
     if (found == theirs.end())
         std::printf("  %18s", "-");
     else
@@ -151,7 +167,7 @@ int RunWithPeerRatios(int argc, char** argv, const std::vector<OpenSslMask>& mas
     for (const auto& [name, ourTime] : timings) {
         if (name.find("/Ours") == std::string::npos)
             continue;
-        std::printf("%-36s", name.c_str());
+        std::printf("%-36s", WithoutRunOptions(name).c_str());
         PrintRatio(timings, PeerName(name), ourTime);
         for (const Timings& masked : maskedRuns)
             PrintRatio(masked, PeerName(name), ourTime);

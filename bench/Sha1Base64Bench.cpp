@@ -72,13 +72,14 @@ void EncodeOpenSsl(benchmark::State& state)
 }
 
 // Both decoders read the same encoded text and count the bytes they produce.
-void DecodeOurs(benchmark::State& state)
+void DecodeOurs(benchmark::State& state, TMLC_base64path path)
 {
     const auto bytes = Message(OneMiB);
     const std::string text = Base64EncodeText({ reinterpret_cast<const char*>(bytes.data()), bytes.size() });
     std::vector<std::uint8_t> out(text.size() / 4 * 3);
     for (auto _ : state) {
-        Base64DecodeBlock(text.data(), out.data(), static_cast<std::int32_t>(text.size()));
+        TBase64DecodeCells cells;
+        Base64DecodeGroupsOn(path, text.data(), text.size() / 4, out.data(), cells);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * OneMiB);
@@ -103,11 +104,13 @@ BENCHMARK_CAPTURE(Sha1Ours, portable, TMLC_sha1path::Portable)->Name("Sha1/Ours-
 BENCHMARK(Sha1OpenSsl)->Name("Sha1/OpenSSL")->Arg(64)->Arg(16384);
 BENCHMARK(EncodeOurs)->Name("Base64Encode/Ours/1MiB");
 BENCHMARK(EncodeOpenSsl)->Name("Base64Encode/OpenSSL/1MiB");
-BENCHMARK(DecodeOurs)->Name("Base64Decode/Ours/1MiB");
+BENCHMARK_CAPTURE(DecodeOurs, best, BestBase64Path())->Name("Base64Decode/Ours/1MiB");
+BENCHMARK_CAPTURE(DecodeOurs, portable, TMLC_base64path::Portable)->Name("Base64Decode/Ours-portable/1MiB");
 BENCHMARK(DecodeOpenSsl)->Name("Base64Decode/OpenSSL/1MiB");
 
 int main(int argc, char** argv)
 {
     benchmark::AddCustomContext("SHA-1 path of the Ours rows", Sha1PathName(BestSha1Path()));
+    benchmark::AddCustomContext("Base64 decoding path of the Ours rows", Base64PathName(BestBase64Path()));
     return RunWithPeerRatios(argc, argv, { { "SIMD and SHA off", "~0x1200020200000000:~0x60020010020" } });
 }

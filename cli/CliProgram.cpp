@@ -7,25 +7,29 @@
 #include "MarrowleafVersion.h"
 #include "PasswordSource.h"
 #include "PasswordStream.h"
+#include "Platform.h"
 #include "ProgressDisplay.h"
 #include "ReplacingFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr const char* ProgramName = "marrowleaf-cli";
-constexpr std::size_t ChunkSize = std::size_t { 256 } << 10;
+// Reads of this size keep the system calls few while the buffer the kernel
+// copies into stays in the second-level cache (1 MiB reads measured slower);
+// the streams work each read a cache-sized piece at a time.
+constexpr std::size_t ReadSize = std::size_t { 256 } << 10;
+// The strict check runs on pieces of this size just before they are
+// decrypted, while they are still in the cache.
+constexpr std::size_t CheckPiece = std::size_t { 64 } << 10;
 
 struct TEndpoint {
     int Fd;
@@ -36,20 +40,10 @@ TEndpoint OpenInput(const std::optional<std::string>& path)
 {
     if (!path)
         return { STDIN_FILENO, "standard input" };
-    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenForReading(*path);
     if (fd < 0)
         throw ECliFailure(WithReason("cannot open " + Quoted(*path), errno));
     return { fd, Quoted(*path) };
-}
-
-// What is left to read of a regular file; nothing for a pipe or a terminal.
-std::optional<std::uint64_t> SizeLeft(int fd)
-{
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    return static_cast<std::uint64_t>(info.st_size - std::min<off_t>(std::max<off_t>(at, 0), info.st_size));
 }
 
 class TInput {
@@ -68,15 +62,15 @@ public:
     TInput(const TInput&) = delete;
     TInput& operator=(const TInput&) = delete;
 
-    // Fills buffer with up to ChunkSize bytes; an empty buffer means the end.
-    void ReadChunk(std::string& buffer) const
+    // Reads up to ReadSize bytes into buffer; none means the end.
+    std::string_view Read(std::vector<char>& buffer) const
     {
-        buffer.resize(ChunkSize);
+        buffer.resize(ReadSize);
         const ssize_t got = ReadSome(FEndpoint.Fd, buffer.data(), buffer.size());
         if (got < 0)
             throw ECliFailure(WithReason("cannot read " + FEndpoint.Name, errno));
-        buffer.resize(static_cast<std::size_t>(got));
-        FProgress.Advance(buffer.size());
+        FProgress.Advance(static_cast<std::size_t>(got));
+        return { buffer.data(), static_cast<std::size_t>(got) };
     }
 
 private:
@@ -115,36 +109,45 @@ TSecretBytes ObtainPassword(const TCliOptions& options)
 void Encrypt(std::string_view password, const TInput& input, const TEndpoint& output)
 {
     TPasswordEncryptStream stream(password);
-    std::string plain;
-    std::string text;
+    std::vector<char> plain;
+    // Room for the last group and the line feed too.
+    std::vector<char> text(TPasswordEncryptStream::MaxTextSize(ReadSize) + TPasswordEncryptStream::MaxTextSize(2) + 1);
     for (;;) {
-        input.ReadChunk(plain);
-        if (plain.empty())
+        const std::string_view piece = input.Read(plain);
+        if (piece.empty())
             break;
-        text.clear();
-        stream.Write(plain, text);
-        WriteTo(output, text);
+        WriteTo(output, { text.data(), stream.Write(piece, text.data()) });
     }
-    text.clear();
-    stream.Finish(text);
-    text.push_back('\n');
-    WriteTo(output, text);
+    std::size_t size = stream.Finish(text.data());
+    text[size++] = '\n';
+    WriteTo(output, { text.data(), size });
 }
 
 void Decrypt(std::string_view password, const TInput& input, const TEndpoint& output)
 {
     TPasswordDecryptStream stream(password);
     TEncryptedTextCheck check;
-    std::string text;
-    std::string plain;
+    std::vector<char> text;
+    std::vector<char> plain(TPasswordDecryptStream::MaxPlainSize(ReadSize));
     for (;;) {
-        input.ReadChunk(text);
-        if (text.empty())
+        std::string_view read = input.Read(text);
+        if (read.empty())
             break;
-        check.Check(text);
-        plain.clear();
-        stream.Write(text, plain);
-        WriteTo(output, plain);
+        std::size_t size = 0;
+        while (!read.empty()) {
+            const std::string_view piece = read.substr(0, CheckPiece);
+            read.remove_prefix(piece.size());
+            try {
+                check.Check(piece);
+            } catch (const ECliFailure&) {
+                // What was decrypted before the fault still goes out; the
+                // fault is what is reported, whatever the write does.
+                static_cast<void>(WriteAll(output.Fd, { plain.data(), size }));
+                throw;
+            }
+            size += stream.Write(piece, plain.data() + size);
+        }
+        WriteTo(output, { plain.data(), size });
     }
     check.Finish();
 }

@@ -1,6 +1,7 @@
 #include "EncryptedTextCheck.h"
 
 #include "CliErrors.h"
+#include "MLCbase64.h"
 #include "PasswordCommands.h"
 
 #include <array>
@@ -34,7 +35,7 @@ std::string Shown(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     if (byte > ' ' && byte < 0x7f)
-        return "'" + std::string(1, c) + "'";
+        return std::string { '\'', c, '\'' };
     char hex[8];
     static_cast<void>(std::snprintf(hex, sizeof hex, "0x%02X", byte));
     return std::string("byte ") + hex;
@@ -45,6 +46,15 @@ std::string Shown(char c)
 void TEncryptedTextCheck::Check(std::string_view piece)
 {
     for (std::size_t i = 0; i < piece.size(); ++i) {
+        // A run of the alphabet before any "=" is sound whatever its length:
+        // it is counted, not looked at one character at a time.
+        if (FPadding == 0) {
+            const std::size_t run = Base64AlphabetPrefix(piece.data() + i, piece.size() - i);
+            CountAlphabetRun(FOffset + i, run);
+            i += run;
+            if (i == piece.size())
+                break;
+        }
         const std::uint64_t offset = FOffset + i;
         const TTextClass kind = TextClasses[static_cast<unsigned char>(piece[i])];
         if (kind == TTextClass::WhiteSpace)
@@ -66,6 +76,15 @@ void TEncryptedTextCheck::Check(std::string_view piece)
         ++FCharacters;
     }
     FOffset += piece.size();
+}
+
+void TEncryptedTextCheck::CountAlphabetRun(std::uint64_t offset, std::size_t size)
+{
+    const auto place = static_cast<std::size_t>(FCharacters % 4);
+    const std::size_t firstStart = (4 - place) % 4; // the run's first character that starts a group
+    if (firstStart < size)
+        FGroupStart = offset + firstStart + (size - 1 - firstStart) / 4 * 4;
+    FCharacters += size;
 }
 
 void TEncryptedTextCheck::Finish() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,9 @@ public:
     void Finish() const;
 
 private:
+    // size characters of the alphabet from offset on.
+    void CountAlphabetRun(std::uint64_t offset, std::size_t size);
+
     std::uint64_t FOffset = 0; // bytes of input before the current piece
     std::uint64_t FCharacters = 0; // Base64 characters and "=", white space left out
     std::uint64_t FGroupStart = 0; // offset of the current group's first character

@@ -3,10 +3,10 @@
 #include "CliErrors.h"
 #include "FileDescriptor.h"
 #include "MLCwipe.h"
+#include "Platform.h"
 #include "TerminalPrompt.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -34,7 +34,7 @@ TSecretBytes ReadPasswordLine(int fd, const std::string& source)
 
 TSecretBytes ReadPasswordFile(const std::string& path)
 {
-    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const TFileDescriptor file(OpenForReading(path));
     if (file.Get() < 0)
         throw ECliFailure(WithReason("cannot open password file " + Quoted(path), errno));
     return ReadPasswordLine(file.Get(), Quoted(path));

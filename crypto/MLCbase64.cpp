@@ -1,6 +1,10 @@
 #include "MLCbase64.h"
 
+#include "MLCbase64avx2.h"
 #include "MLCbytes.h"
+#include "MLCcpu.h"
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -120,29 +124,59 @@ std::size_t Base64EncodeBytes(const void* input, std::size_t size, void* output)
     return Base64EncodedLength(size);
 }
 
-std::size_t Base64DecodeGroups(
-    const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept
+std::size_t Base64AlphabetPrefixOn(TMLC_base64path path, const void* input, std::size_t size) noexcept
+{
+    const auto* in = ByteAddress(input);
+    std::size_t done = path == TMLC_base64path::Avx2 ? base64avx2::AlphabetPrefix(in, size) : 0;
+    while (done < size && CellValues[in[done]] < 64)
+        ++done;
+    return done;
+}
+
+std::size_t Base64DecodeAlphabetGroupsOn(
+    TMLC_base64path path, const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept
+{
+    const auto* in = ByteAddress(input);
+    auto* out = ByteAddress(output);
+    std::size_t g = 0;
+    for (;;) {
+        if (path == TMLC_base64path::Avx2)
+            g += 8 * base64avx2::DecodeAlphabetBlocks(in + 4 * g, (groupCount - g) / 8, out + 3 * g);
+        // What the wide step left: a short tail, or the block it stopped at,
+        // taken group by group up to the next block boundary.
+        const std::size_t stop = std::min(groupCount, g + 8);
+        for (; g < stop; ++g) {
+            const std::uint8_t* group = in + 4 * g;
+            const std::uint32_t v = Shifted0[group[0]] | Shifted1[group[1]] | Shifted2[group[2]] | Shifted3[group[3]];
+            if (v >= NotInAlphabet)
+                break;
+            out[3 * g] = static_cast<std::uint8_t>(v >> 16);
+            out[3 * g + 1] = static_cast<std::uint8_t>(v >> 8);
+            out[3 * g + 2] = static_cast<std::uint8_t>(v);
+        }
+        if (g != stop || g == groupCount)
+            break;
+    }
+    if (g != 0)
+        SetCells(cells, in + 4 * (g - 1));
+    return g;
+}
+
+std::size_t Base64DecodeGroupsOn(
+    TMLC_base64path path, const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept
 {
     const auto* in = ByteAddress(input);
     auto* out = ByteAddress(output);
     std::size_t j = 0;
-    // The cells of a run of plain groups are set only when a later group
-    // needs them: from the last plain group's characters.
-    const std::uint8_t* lastPlainGroup = nullptr;
     for (std::size_t g = 0; g < groupCount; ++g, in += 4) {
-        const std::uint32_t v = Shifted0[in[0]] | Shifted1[in[1]] | Shifted2[in[2]] | Shifted3[in[3]];
-        if (v < NotInAlphabet) {
-            out[j] = static_cast<std::uint8_t>(v >> 16);
-            out[j + 1] = static_cast<std::uint8_t>(v >> 8);
-            out[j + 2] = static_cast<std::uint8_t>(v);
-            j += 3;
-            lastPlainGroup = in;
-            continue;
-        }
-        if (lastPlainGroup != nullptr) {
-            SetCells(cells, lastPlainGroup);
-            lastPlainGroup = nullptr;
-        }
+        const std::size_t plain = Base64DecodeAlphabetGroupsOn(path, in, groupCount - g, out + j, cells);
+        g += plain;
+        in += 4 * plain;
+        j += 3 * plain;
+        if (g == groupCount)
+            break;
+        // A group with a character outside the alphabet: each of the others
+        // sets its cell, and the cells give the bytes.
         auto& c = cells.Values;
         for (int k = 0; k < 4; ++k)
             if (CellValues[in[k]] != NoValue)
@@ -159,9 +193,24 @@ std::size_t Base64DecodeGroups(
             j += 3;
         }
     }
-    if (lastPlainGroup != nullptr)
-        SetCells(cells, lastPlainGroup);
     return j;
+}
+
+std::size_t Base64AlphabetPrefix(const void* input, std::size_t size) noexcept
+{
+    return Base64AlphabetPrefixOn(BestBase64Path(), input, size);
+}
+
+std::size_t Base64DecodeAlphabetGroups(
+    const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept
+{
+    return Base64DecodeAlphabetGroupsOn(BestBase64Path(), input, groupCount, output, cells);
+}
+
+std::size_t Base64DecodeGroups(
+    const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept
+{
+    return Base64DecodeGroupsOn(BestBase64Path(), input, groupCount, output, cells);
 }
 
 std::int32_t Base64EncodeBlock(const void* input, void* output, std::int32_t size)

@@ -39,6 +39,16 @@ struct TBase64DecodeCells {
 std::size_t Base64DecodeGroups(
     const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept;
 
+// The count of leading characters that are in the alphabet (no "=", no
+// white space): the place of the first other character, or size.
+std::size_t Base64AlphabetPrefix(const void* input, std::size_t size) noexcept;
+
+// Decodes the leading whole groups whose four characters are all in the
+// alphabet, at most groupCount of them, and sets the cells as
+// Base64DecodeGroups would; returns the groups decoded, 3 bytes each.
+std::size_t Base64DecodeAlphabetGroups(
+    const void* input, std::size_t groupCount, void* output, TBase64DecodeCells& cells) noexcept;
+
 // Encodes size bytes; when size is a multiple of 3, encoding a text in such
 // pieces gives the one-call result.
 std::size_t Base64EncodeBytes(const void* input, std::size_t size, void* output) noexcept;

@@ -10,6 +10,16 @@ namespace {
 
 constexpr std::uint32_t BlockBytes = 16;
 
+// target := a xor b over count bytes, inlined where the modes call it for a
+// block or a tail. The modes do not call the out-of-line XorBytes: measured
+// on 16-byte blocks it took about ten times as long, and it takes only two
+// operands.
+inline void XorInto(std::uint8_t* target, const std::uint8_t* a, const std::uint8_t* b, std::uint32_t count) noexcept
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        target[i] = a[i] ^ b[i];
+}
+
 // The CFB-8 register moves one byte towards its start and takes in the new
 // cipher byte at its end. It runs once per byte of text, between two block
 // encryptions of the register: as two 8-byte moves it costs no library call,
@@ -98,8 +108,7 @@ void TMLC_blockcipher128::IncrementCounter() noexcept
 void TMLC_blockcipher128::XorTailWithNextChain(const std::uint8_t* in, std::uint8_t* out, std::uint32_t count)
 {
     EncryptBlock(ChainVector, ChainVector);
-    for (std::uint32_t i = 0; i < count; ++i)
-        out[i] = in[i] ^ ChainVector[i];
+    XorInto(out, in, ChainVector, count);
 }
 
 // The frame of CBC, CFB-block and OFB: whole blocks in order, then a tail of
@@ -121,8 +130,7 @@ void TMLC_blockcipher128::EncryptCbc(const void* in, void* out, std::uint32_t si
 {
     WholeBlocksThenTail(in, out, size, [this](const std::uint8_t* source, std::uint8_t* target) {
         std::uint8_t block[BlockBytes];
-        for (std::uint32_t i = 0; i < BlockBytes; ++i)
-            block[i] = source[i] ^ ChainVector[i];
+        XorInto(block, source, ChainVector, BlockBytes);
         EncryptBlock(block, ChainVector);
         std::memcpy(target, ChainVector, BlockBytes);
     });
@@ -136,8 +144,7 @@ void TMLC_blockcipher128::DecryptCbc(const void* in, void* out, std::uint32_t si
         std::uint8_t plainBlock[BlockBytes];
         std::memcpy(cipherBlock, source, BlockBytes);
         DecryptBlock(cipherBlock, plainBlock);
-        for (std::uint32_t i = 0; i < BlockBytes; ++i)
-            target[i] = plainBlock[i] ^ ChainVector[i];
+        XorInto(target, plainBlock, ChainVector, BlockBytes);
         std::memcpy(ChainVector, cipherBlock, BlockBytes);
     });
 }
@@ -174,8 +181,7 @@ void TMLC_blockcipher128::EncryptCfbBlock(const void* in, void* out, std::uint32
 {
     WholeBlocksThenTail(in, out, size, [this](const std::uint8_t* source, std::uint8_t* target) {
         EncryptBlock(ChainVector, ChainVector);
-        for (std::uint32_t i = 0; i < BlockBytes; ++i)
-            ChainVector[i] ^= source[i];
+        XorInto(ChainVector, ChainVector, source, BlockBytes);
         std::memcpy(target, ChainVector, BlockBytes);
     });
 }
@@ -186,8 +192,7 @@ void TMLC_blockcipher128::DecryptCfbBlock(const void* in, void* out, std::uint32
         std::uint8_t cipherBlock[BlockBytes];
         std::memcpy(cipherBlock, source, BlockBytes);
         EncryptBlock(ChainVector, ChainVector);
-        for (std::uint32_t i = 0; i < BlockBytes; ++i)
-            target[i] = cipherBlock[i] ^ ChainVector[i];
+        XorInto(target, cipherBlock, ChainVector, BlockBytes);
         std::memcpy(ChainVector, cipherBlock, BlockBytes);
     });
 }
@@ -196,8 +201,7 @@ void TMLC_blockcipher128::EncryptOfb(const void* in, void* out, std::uint32_t si
 {
     WholeBlocksThenTail(in, out, size, [this](const std::uint8_t* source, std::uint8_t* target) {
         EncryptBlock(ChainVector, ChainVector);
-        for (std::uint32_t i = 0; i < BlockBytes; ++i)
-            target[i] = source[i] ^ ChainVector[i];
+        XorInto(target, source, ChainVector, BlockBytes);
     });
 }
 
@@ -217,8 +221,7 @@ void TMLC_blockcipher128::EncryptCtr(const void* in, void* out, std::uint32_t si
         std::uint8_t keyStream[BlockBytes];
         EncryptBlock(ChainVector, keyStream);
         IncrementCounter();
-        for (std::uint32_t i = 0; i < count; ++i)
-            target[i] = source[i] ^ keyStream[i];
+        XorInto(target, source, keyStream, count);
         source += count;
         target += count;
         remaining -= count;

@@ -30,6 +30,7 @@ TMLC_cpufeatures DetectFeatures() noexcept
     const bool avx2 = (ebx & bit_AVX2) != 0;
     features.Vaes = features.AesNi && osSavesYmm && avx2 && (ecx & bit_VAES) != 0;
     features.ShaNi = ssse3 && sse41 && (ebx & bit_SHA) != 0;
+    features.Avx2 = osSavesYmm && avx2;
 #endif
     return features;
 }
@@ -60,6 +61,11 @@ bool Sha1PathPresent(TMLC_sha1path path) noexcept
     return path == TMLC_sha1path::Portable || CpuFeatures().ShaNi;
 }
 
+bool Base64PathPresent(TMLC_base64path path) noexcept
+{
+    return path == TMLC_base64path::Portable || CpuFeatures().Avx2;
+}
+
 TMLC_aespath BestAesPath() noexcept
 {
     return CpuFeatures().Vaes ? TMLC_aespath::Vaes : CpuFeatures().AesNi ? TMLC_aespath::AesNi : TMLC_aespath::Table;
@@ -68,6 +74,11 @@ TMLC_aespath BestAesPath() noexcept
 TMLC_sha1path BestSha1Path() noexcept
 {
     return CpuFeatures().ShaNi ? TMLC_sha1path::ShaNi : TMLC_sha1path::Portable;
+}
+
+TMLC_base64path BestBase64Path() noexcept
+{
+    return CpuFeatures().Avx2 ? TMLC_base64path::Avx2 : TMLC_base64path::Portable;
 }
 
 const char* AesPathName(TMLC_aespath path) noexcept
@@ -86,4 +97,9 @@ const char* AesPathName(TMLC_aespath path) noexcept
 const char* Sha1PathName(TMLC_sha1path path) noexcept
 {
     return path == TMLC_sha1path::ShaNi ? "SHA-NI" : "portable";
+}
+
+const char* Base64PathName(TMLC_base64path path) noexcept
+{
+    return path == TMLC_base64path::Avx2 ? "AVX2" : "portable";
 }

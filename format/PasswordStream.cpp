@@ -7,44 +7,60 @@
 
 namespace {
 
-// The most handed to one library call: far inside its 32-bit sizes, so an
-// input of any length is worked in a loop.
-constexpr std::size_t PieceSize = std::size_t { 1 } << 20;
+// Plain bytes ciphered and encoded in one go: small enough that the cipher
+// bytes are still in the first-level cache when Base64 reads them, and whole
+// groups of three. Also far inside the library's 32-bit sizes.
+constexpr std::size_t EncryptPiece = std::size_t { 48 } << 10;
+// Characters decoded, then deciphered in place, in one go.
+constexpr std::size_t DecryptPiece = std::size_t { 64 } << 10;
 
 } // namespace
 
 TPasswordEncryptStream::TPasswordEncryptStream(std::string_view password)
     : FCipher(nullptr)
+    , FCipherBytes(EncryptPiece + sizeof FWaiting)
 {
     SetPasswordKey(FCipher, password);
 }
 
-void TPasswordEncryptStream::Write(std::string_view plain, std::string& text)
+std::size_t TPasswordEncryptStream::Write(std::string_view plain, char* text)
 {
+    std::size_t written = 0;
     while (!plain.empty()) {
-        const std::size_t count = std::min(PieceSize, plain.size());
+        const std::size_t count = std::min(EncryptPiece, plain.size());
         const std::size_t total = FWaitingCount + count;
-        FCipherBytes.resize(total);
         std::memcpy(FCipherBytes.data(), FWaiting, FWaitingCount);
         FCipher.EncryptCfb8(plain.data(), FCipherBytes.data() + FWaitingCount, static_cast<std::uint32_t>(count));
 
         const std::size_t whole = total - total % 3;
-        const std::size_t at = text.size();
-        text.resize(at + Base64EncodedLength(whole));
-        Base64EncodeBytes(FCipherBytes.data(), whole, text.data() + at);
+        written += Base64EncodeBytes(FCipherBytes.data(), whole, text + written);
 
         FWaitingCount = total - whole;
         std::memcpy(FWaiting, FCipherBytes.data() + whole, FWaitingCount);
         plain.remove_prefix(count);
     }
+    return written;
+}
+
+std::size_t TPasswordEncryptStream::Finish(char* text)
+{
+    const std::size_t written = Base64EncodeBytes(FWaiting, FWaitingCount, text);
+    FWaitingCount = 0;
+    return written;
+}
+
+void TPasswordEncryptStream::Write(std::string_view plain, std::string& text)
+{
+    const std::size_t at = text.size();
+    text.resize(at + MaxTextSize(plain.size()));
+    text.resize(at + Write(plain, text.data() + at));
 }
 
 void TPasswordEncryptStream::Finish(std::string& text)
 {
     const std::size_t at = text.size();
-    text.resize(at + Base64EncodedLength(FWaitingCount));
-    Base64EncodeBytes(FWaiting, FWaitingCount, text.data() + at);
-    FWaitingCount = 0;
+    text.resize(at + MaxTextSize(sizeof FWaiting));
+    text.resize(at + Finish(text.data() + at));
 }
 
 TPasswordDecryptStream::TPasswordDecryptStream(std::string_view password)
@@ -53,27 +69,44 @@ TPasswordDecryptStream::TPasswordDecryptStream(std::string_view password)
     SetPasswordKey(FCipher, password);
 }
 
+std::size_t TPasswordDecryptStream::Write(std::string_view text, char* plain)
+{
+    auto* bytes = reinterpret_cast<std::uint8_t*>(plain);
+    std::size_t written = 0;
+    while (!text.empty()) {
+        const std::string_view piece = text.substr(0, DecryptPiece);
+        text.remove_prefix(piece.size());
+        std::size_t decoded = 0;
+        for (std::size_t at = 0; at < piece.size();) {
+            // Whole groups straight from the text while it holds nothing but
+            // the alphabet; around anything else, one character at a time.
+            if (FWaitingCount == 0) {
+                const std::size_t groups
+                    = Base64DecodeAlphabetGroups(piece.data() + at, (piece.size() - at) / 4, bytes + decoded, FCells);
+                at += groups * 4;
+                decoded += groups * 3;
+                if (at == piece.size())
+                    break;
+            }
+            const char c = piece[at++];
+            if (IsAsciiWhiteSpace(c))
+                continue;
+            FWaiting[FWaitingCount++] = c;
+            if (FWaitingCount == 4) {
+                decoded += Base64DecodeGroups(FWaiting, 1, bytes + decoded, FCells);
+                FWaitingCount = 0;
+            }
+        }
+        FCipher.DecryptCfb8(bytes, bytes, static_cast<std::uint32_t>(decoded));
+        bytes += decoded;
+        written += decoded;
+    }
+    return written;
+}
+
 void TPasswordDecryptStream::Write(std::string_view text, std::string& plain)
 {
-    while (!text.empty()) {
-        const std::size_t count = std::min(PieceSize, text.size());
-        FGroups.resize(FWaitingCount + count);
-        std::memcpy(FGroups.data(), FWaiting, FWaitingCount);
-        std::size_t kept = FWaitingCount;
-        for (const char c : text.substr(0, count))
-            if (!IsAsciiWhiteSpace(c))
-                FGroups[kept++] = c;
-
-        const std::size_t groups = kept / 4;
-        const std::size_t at = plain.size();
-        plain.resize(at + groups * 3);
-        auto* bytes = reinterpret_cast<std::uint8_t*>(plain.data() + at);
-        const std::size_t decoded = Base64DecodeGroups(FGroups.data(), groups, bytes, FCells);
-        FCipher.DecryptCfb8(bytes, bytes, static_cast<std::uint32_t>(decoded));
-        plain.resize(at + decoded);
-
-        FWaitingCount = kept - groups * 4;
-        std::memcpy(FWaiting, FGroups.data() + groups * 4, FWaitingCount);
-        text.remove_prefix(count);
-    }
+    const std::size_t at = plain.size();
+    plain.resize(at + MaxPlainSize(text.size()));
+    plain.resize(at + Write(text, plain.data() + at));
 }

@@ -13,15 +13,26 @@
 // constant memory: the CFB-8 chain of one keyed cipher runs on from piece to
 // piece, and Base64 is worked in whole groups. For any split of the input the
 // output equals EncryptWithPassword / DecryptWithPassword of the whole.
+//
+// Each call works a cache-sized piece at a time: cipher and Base64 run over
+// the same piece while it is in the cache, straight into the caller's buffer.
 
 class TPasswordEncryptStream {
 public:
     explicit TPasswordEncryptStream(std::string_view password);
 
-    // Appends to text the Base64 of every whole group of cipher bytes so far;
-    // up to two cipher bytes wait for the next call or Finish.
+    // The most characters one Write of size bytes, or Finish, puts out.
+    static constexpr std::size_t MaxTextSize(std::size_t size) noexcept { return Base64EncodedLength(size); }
+
+    // Writes to text the Base64 of every whole group of cipher bytes so far
+    // and returns its length; up to two cipher bytes wait for the next call
+    // or Finish. text holds MaxTextSize(plain.size()) characters.
+    std::size_t Write(std::string_view plain, char* text);
+    // Writes the last, padded group, if any (at most 4 characters).
+    std::size_t Finish(char* text);
+
+    // The same, appended to text.
     void Write(std::string_view plain, std::string& text);
-    // Appends the last, padded group, if any.
     void Finish(std::string& text);
 
 private:
@@ -35,16 +46,22 @@ class TPasswordDecryptStream {
 public:
     explicit TPasswordDecryptStream(std::string_view password);
 
-    // Appends to plain the bytes of every whole group of four characters so
-    // far, ASCII white space left out. Up to three characters wait for the
-    // next call; those still waiting at the end are never decoded, as in the
-    // one-call decoder.
+    // The most bytes one Write of size characters puts out.
+    static constexpr std::size_t MaxPlainSize(std::size_t size) noexcept { return (size + 3) / 4 * 3; }
+
+    // Writes to plain the bytes of every whole group of four characters so
+    // far, ASCII white space left out, and returns their count. Up to three
+    // characters wait for the next call; those still waiting at the end are
+    // never decoded, as in the one-call decoder. plain holds
+    // MaxPlainSize(text.size()) bytes.
+    std::size_t Write(std::string_view text, char* plain);
+
+    // The same, appended to plain.
     void Write(std::string_view text, std::string& plain);
 
 private:
     TMLC_rijndael FCipher;
     TBase64DecodeCells FCells;
-    std::vector<char> FGroups;
-    char FWaiting[3] = {};
+    char FWaiting[4] = {};
     std::size_t FWaitingCount = 0;
 };

@@ -8,10 +8,11 @@
 #include "Unit2.h"
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 #include <memory>
 
@@ -29,21 +30,64 @@ struct TBrowserDouble {
 
     TWebOpener Opener()
     {
-        return [this](const QString& address, QWidget* owner) {
+        return [this](const QString& address, QWidget* owner, QObject*, const TOpenReport& report) {
             Opened.append({ address, owner });
-            return Succeeds;
+            report(Succeeds);
         };
     }
 };
 
-// Receives what Qt's desktop services would hand to a browser.
-class TUrlReceiver : public QObject {
-    Q_OBJECT
+// An xdg-open of our own, found first in PATH: it notes the address, takes
+// its time, and ends with the status the test gives it.
+class TFakeDesktopOpener {
 public:
-    QList<QUrl> Received;
-public slots:
-    void Receive(const QUrl& url) { Received.append(url); }
+    TFakeDesktopOpener()
+        : FPath(qgetenv("PATH"))
+    {
+        const QString script = FBin.filePath(QStringLiteral("xdg-open"));
+        WriteFile(script,
+            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\nsleep \"$(cat '%2')\" </dev/null >/dev/null "
+                           "2>&1\nexit \"$(cat '%3')\"\n")
+                .arg(OpenedFile(), FBin.filePath(QStringLiteral("delay")), FBin.filePath(QStringLiteral("status")))
+                .toUtf8());
+        QFile(script).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        Answer(0, 0);
+        qputenv("PATH", QFile::encodeName(FBin.path()) + ':' + FPath);
+    }
+    ~TFakeDesktopOpener() { qputenv("PATH", FPath); }
+
+    void Answer(int status, double delaySeconds)
+    {
+        WriteFile(FBin.filePath(QStringLiteral("status")), QByteArray::number(status));
+        WriteFile(FBin.filePath(QStringLiteral("delay")), QByteArray::number(delaySeconds));
+    }
+    // As if no desktop opener were installed.
+    void Remove() { QFile::remove(FBin.filePath(QStringLiteral("xdg-open"))); }
+    QStringList Opened() const
+    {
+        QFile file(OpenedFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+
+private:
+    QString OpenedFile() const { return FBin.filePath(QStringLiteral("opened")); }
+    static void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QTemporaryDir FBin;
+    QByteArray FPath;
 };
+
+// Whether a widget has a desktop opener still running or not yet cleared away.
+bool OpenerPending(const QObject* requester)
+{
+    return !requester->findChildren<QProcess*>().isEmpty();
+}
 
 void Click(QWidget* widget)
 {
@@ -66,6 +110,7 @@ private slots:
     void picturesOpenThePicturePage();
     void plainLabelsDoNothing();
     void desktopOpenerReportsWhatHappened();
+    void noDesktopOpener();
 
 private:
     std::unique_ptr<TForm1> FMain;
@@ -232,23 +277,59 @@ void AboutWindowTest::plainLabelsDoNothing()
     QVERIFY(FBrowser.Opened.isEmpty());
 }
 
+// The link waits for the desktop opener's exit status without stopping the
+// window: only status 0 turns it purple.
 void AboutWindowTest::desktopOpenerReportsWhatHappened()
 {
-    // No browser here: the request fails at once and shows nothing.
-    QVERIFY(!OpenWithDesktop(QString::fromLatin1(BlogAddress), nullptr));
+    TFakeDesktopOpener desktop;
+    FForm->SetWebOpener(OpenWithDesktop);
+    FMain->RzButton5->click();
+    TLinkLabel* link = FForm->RzURLLabel1;
+    const QString blog = QString::fromLatin1(BlogAddress);
+
+    // No browser: the opener says so with status 3.
+    desktop.Answer(3, 0);
+    Click(link);
+    QTRY_VERIFY(!OpenerPending(link));
+    QCOMPARE(desktop.Opened(), QStringList { blog });
+    QVERIFY(!link->IsVisited());
+
+    // A picture's request reaches the opener too, and changes nothing.
+    desktop.Answer(0, 0);
+    Click(FForm->RzBackground1);
+    QTRY_VERIFY(!OpenerPending(FForm.get()));
+    QCOMPARE(desktop.Opened(), (QStringList { blog, QString::fromLatin1(PicturePageAddress) }));
+    QVERIFY(!link->IsVisited());
+
+    // A slow success: the window goes on meanwhile, purple once it is reported.
+    desktop.Answer(0, 0.5);
+    Click(link);
+    QVERIFY(OpenerPending(link));
+    QVERIFY(!link->IsVisited());
+    QTRY_VERIFY(link->IsVisited());
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(128, 0, 128));
     QVERIFY(!QApplication::activeModalWidget());
 
-    // A handler the desktop services know takes it.
-    TUrlReceiver receiver;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &receiver, "Receive");
+    // Still running when the window goes: stopped, with no report and no wait.
+    desktop.Answer(0, 5);
+    Click(FForm->RzBackground2);
+    QVERIFY(OpenerPending(FForm.get()));
+    QElapsedTimer ending;
+    ending.start();
+    FForm.reset();
+    QVERIFY(ending.elapsed() < 4000);
+}
+
+void AboutWindowTest::noDesktopOpener()
+{
+    TFakeDesktopOpener desktop;
+    desktop.Remove();
     FForm->SetWebOpener(OpenWithDesktop);
     FMain->RzButton5->click();
     Click(FForm->RzURLLabel1);
-    Click(FForm->RzBackground1);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(receiver.Received,
-        (QList<QUrl> { QUrl(QString::fromLatin1(BlogAddress)), QUrl(QString::fromLatin1(PicturePageAddress)) }));
-    QVERIFY(FForm->RzURLLabel1->IsVisited());
+    QTRY_VERIFY(!OpenerPending(FForm->RzURLLabel1));
+    QVERIFY(!FForm->RzURLLabel1->IsVisited());
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(AboutWindowTest)

@@ -15,7 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +29,8 @@
 namespace {
 
 const std::string SampleText = "Sample text!\r\n";
+const QString NotReadableWarning = QStringLiteral(
+    "The decrypted text is not readable: the password may be wrong. Undo (Ctrl+Z) brings the encrypted text back.");
 
 // A file dialog that answers with the given path, or cancels when it is
 // empty, and notes what the dialog proposed. Meanwhile, as the dialog closes,
@@ -60,6 +64,31 @@ void TypeText(QWidget* widget, const QString& text)
     }
 }
 
+// Answers the Qt file dialog that opens next as a user would: goes to the
+// folder, types the name and presses Enter.
+void AnswerQtDialog(const QString& folder, const QString& name)
+{
+    QTimer::singleShot(0, [=] {
+        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(shown);
+        shown->setDirectory(folder);
+        auto* edit = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+}
+
+QStringList EntriesBelow(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries += it.next();
+    return entries;
+}
+
 void ClickInto(QWidget* widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(20, widget->height() / 2));
@@ -83,6 +112,7 @@ private slots:
     void encryptMatchesOpenSsl_data();
     void encryptMatchesOpenSsl();
     void decryptAndUndo();
+    void decryptStopsAtZeroByte_data();
     void decryptStopsAtZeroByte();
     void openFile_data();
     void openFile();
@@ -96,10 +126,13 @@ private slots:
     void errorDisplayText();
     void qtFileDialogSettings();
     void realSaveDialogAddsNoExtension();
+    void dialogsStoreNothing();
     void aboutShowsOneWindow();
 
 private:
     QTemporaryDir FDir;
+    // HOME and the configuration folder, fresh for this run.
+    QTemporaryDir FHome;
     std::unique_ptr<TForm1> FForm;
     std::unique_ptr<TForm2> FAbout;
     TDialogDouble FOpenDouble;
@@ -108,6 +141,10 @@ private:
 
 void MainWindowTest::initTestCase()
 {
+    // Before anything asks where settings live.
+    QVERIFY(QDir(FHome.path()).mkpath(QStringLiteral(".config")));
+    qputenv("HOME", QFile::encodeName(FHome.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FHome.filePath(QStringLiteral(".config"))));
     SetUpApplication(*qApp);
 }
 
@@ -339,11 +376,16 @@ void MainWindowTest::decryptAndUndo()
     // Encrypt leaves nothing to undo: the plain text must not come back.
     QVERIFY(!form.RzMemo1->IsUndoAvailable());
 
-    // A mistyped password turns the text into other bytes; Ctrl+Z brings it
-    // back, and no further.
+    // A mistyped password turns the text into other bytes, kept with a
+    // warning; Ctrl+Z brings it back, and no further.
     ClickInto(form.RzEdit1);
     QTest::keyClicks(form.RzEdit1, "wrong");
-    form.RzButton4->click();
+    const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
+    QVERIFY(box);
+    QCOMPARE(box->Title, QStringLiteral("Marrowleaf"));
+    QCOMPARE(box->Text, NotReadableWarning);
+    QCOMPARE(box->Icon, QMessageBox::Warning);
+    QCOMPARE(box->Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(form.RzMemo1->ByteText() != SampleText);
     QVERIFY(form.RzMemo1->ByteText() != once);
     QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
@@ -359,17 +401,32 @@ void MainWindowTest::decryptAndUndo()
     form.RzMemo1->SetByteText(once + "\r\n");
     ClickInto(form.RzEdit1);
     QTest::keyClicks(form.RzEdit1, TForm1::PasswordPrompt);
-    form.RzButton4->click();
+    QVERIFY(!CatchMessageBox([&] { form.RzButton4->click(); }));
     QCOMPARE(form.RzMemo1->ByteText(), SampleText);
 }
 
+void MainWindowTest::decryptStopsAtZeroByte_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("editor");
+    QTest::newRow("one zero byte") << QByteArray("before\0after", 12) << QByteArray("before");
+    QTest::newRow("two zero bytes") << QByteArray("before\0middle\0after", 19) << QByteArray("before");
+    QTest::newRow("three zero bytes") << QByteArray("a\0b\0c\0d", 7) << QByteArray("a");
+    QTest::newRow("at the start") << QByteArray("\0middle\0after", 13) << QByteArray();
+}
+
+// A text with a zero byte is not readable as a whole: the editor takes what
+// comes before it, with the warning.
 void MainWindowTest::decryptStopsAtZeroByte()
 {
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, editor);
     TForm1& form = *FForm;
-    const std::string plain("before\0after", 12);
-    form.RzMemo1->SetByteText(OpenSslEncryptedText(TForm1::PasswordPrompt, plain));
-    form.RzButton4->click();
-    QCOMPARE(form.RzMemo1->ByteText(), std::string("before"));
+    form.RzMemo1->SetByteText(OpenSslEncryptedText(TForm1::PasswordPrompt, plain.toStdString()));
+    const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
+    QCOMPARE(QByteArray::fromStdString(form.RzMemo1->ByteText()), editor);
+    QVERIFY(box);
+    QCOMPARE(box->Text, NotReadableWarning);
 }
 
 void MainWindowTest::openFile_data()
@@ -380,6 +437,7 @@ void MainWindowTest::openFile_data()
     QTest::newRow("LF, no final break") << QByteArray("a\nb") << QByteArray("a\r\nb");
     QTest::newRow("CR") << QByteArray("a\rb\r") << QByteArray("a\r\nb\r\n");
     QTest::newRow("zero byte") << QByteArray("up to\nhere\0not this\n", 20) << QByteArray("up to\r\nhere");
+    QTest::newRow("two zero bytes") << QByteArray("up to\0not this\0nor this", 24) << QByteArray("up to");
     QTest::newRow("empty") << QByteArray() << QByteArray();
 }
 
@@ -410,19 +468,22 @@ void MainWindowTest::openFile()
 void MainWindowTest::bytesSurvive_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("invalid UTF-8") << QByteArray("a\xFF\xFE\xC3(\xE2\x82 \x80\xED\xA0\x80z");
-    QTest::newRow("Latin-1") << QByteArray("caf\xE9\r\n");
+    QTest::addColumn<bool>("readable"); // else Decrypt warns
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xFF\xFE\xC3(\xE2\x82 \x80\xED\xA0\x80z") << false;
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9\r\n") << false;
     QTest::newRow("no-break space") << QByteArray("a\xC2\xA0"
-                                                  "b\r\n");
+                                                  "b\r\n")
+                                    << true;
     QTest::newRow("line and paragraph separators") << QByteArray("a\xE2\x80\xA8"
                                                                  "b\xE2\x80\xA9"
-                                                                 "c");
-    QTest::newRow("lone CR") << QByteArray("one\rtwo\r");
-    QTest::newRow("lone LF") << QByteArray("one\ntwo\n");
-    QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\re\r\r\n");
-    QTest::newRow("right to left and combining") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D e\xCC\x81");
-    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
-    QTest::newRow("controls and tab") << QByteArray("\x01\t\x1B\x7F");
+                                                                 "c")
+                                                   << true;
+    QTest::newRow("lone CR") << QByteArray("one\rtwo\r") << true;
+    QTest::newRow("lone LF") << QByteArray("one\ntwo\n") << true;
+    QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\re\r\r\n") << true;
+    QTest::newRow("right to left and combining") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D e\xCC\x81") << true;
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD") << true;
+    QTest::newRow("controls and tab") << QByteArray("\x01\t\x1B\x7F") << false;
 }
 
 // Every byte string without a zero byte survives Decrypt then Encrypt
@@ -430,12 +491,14 @@ void MainWindowTest::bytesSurvive_data()
 void MainWindowTest::bytesSurvive()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
     TForm1& form = *FForm;
     const std::string plain = bytes.toStdString();
     const std::string encrypted = OpenSslEncryptedText(TForm1::PasswordPrompt, plain);
     form.RzMemo1->SetByteText(encrypted);
-    form.RzButton4->click();
+    const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
     QCOMPARE(form.RzMemo1->ByteText(), plain);
+    QCOMPARE(box.has_value(), !readable);
     form.RzButton3->click();
     QCOMPARE(form.RzMemo1->ByteText(), encrypted);
 
@@ -621,16 +684,30 @@ void MainWindowTest::realSaveDialogAddsNoExtension()
     // while "Text files (*.txt)" is selected comes back as typed.
     TFileDialog dialog(TFileDialog::TKind::Save);
     const QString typed = FDir.filePath(QStringLiteral("plain"));
-    QTimer::singleShot(0, [&] {
-        auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        QVERIFY(shown);
-        auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
-        name->setText(typed);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
+    AnswerQtDialog(FDir.path(), typed);
     QVERIFY(dialog.Execute(FForm.get()));
     QCOMPARE(dialog.FileName(), typed);
+}
+
+// Qt's own dialog would keep the folders visited in a settings file in the
+// configuration folder, and show them again next time.
+void MainWindowTest::dialogsStoreNothing()
+{
+    const QString config = FHome.filePath(QStringLiteral(".config"));
+    // The fresh folder is where settings would go.
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), config);
+
+    TForm1& form = *FForm;
+    QDir(FDir.path()).mkpath(QStringLiteral("private/deeper"));
+    const QString folder = FDir.filePath(QStringLiteral("private/deeper"));
+    const QString path = folder + QStringLiteral("/visited.txt");
+    for (TFileDialog* dialog : { &form.RzSaveDialog1, &form.RzOpenDialog1 }) {
+        *dialog = TFileDialog(dialog->Kind());
+        AnswerQtDialog(folder, path);
+        QVERIFY(dialog->Execute(&form));
+        QCOMPARE(dialog->FileName(), path);
+    }
+    QCOMPARE(EntriesBelow(FHome.path()), QStringList { config });
 }
 
 void MainWindowTest::aboutShowsOneWindow()

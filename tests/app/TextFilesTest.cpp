@@ -2,6 +2,7 @@
 #include "TextFiles.h"
 #include "AppErrors.h"
 #include "FileContents.h"
+#include "ReadableText.h"
 #include "TextBytes.h"
 
 #include <QDir>
@@ -120,8 +121,11 @@ private slots:
     void lineBreaksNormalise_data();
     void lineBreaksNormalise();
     void editorTextCrossing();
+    void readableText_data();
+    void readableText();
     void loadStopsNowhereButNormalises();
     void saveWritesBytesUnchanged();
+    void saveThroughSymbolicLinks();
     void initTestCase();
     void loadErrors_data();
     void loadErrors();
@@ -131,6 +135,7 @@ private slots:
     void saveErrorsKeepTheOldFile_data();
     void saveErrorsKeepTheOldFile();
     void readOnlyFolder();
+    void writableFileInLockedFolder();
     void fullDiskKeepsTheOldFileWhole();
     void systemTextIsTrimmed();
 
@@ -169,6 +174,40 @@ void TextFilesTest::editorTextCrossing()
     QCOMPARE(EditorTextFromBytes(std::string("\0cd", 3)), QString());
 }
 
+void TextFilesTest::readableText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("tab, CR, LF") << QByteArray("a\tb\r\nc\nd\re") << true;
+    QTest::newRow("every printable ASCII") << QByteArray(" !~09AZaz") << true;
+    QTest::newRow("two, three, four bytes") << QByteArray("\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80") << true;
+    QTest::newRow("highest code point") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("U+00A0, first after C1") << QByteArray("\xC2\xA0") << true;
+    QTest::newRow("zero byte") << QByteArray("a\0b", 3) << false;
+    QTest::newRow("escape") << QByteArray("a\x1B[0m") << false;
+    QTest::newRow("form feed") << QByteArray("\f") << false;
+    QTest::newRow("DEL") << QByteArray("\x7F") << false;
+    QTest::newRow("C1 control U+0085") << QByteArray("\xC2\x85") << false;
+    QTest::newRow("lone continuation") << QByteArray("\x80") << false;
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9") << false;
+    QTest::newRow("cut short at the end") << QByteArray("\xE2\x82") << false;
+    QTest::newRow("cut short by ASCII") << QByteArray("\xE2\x82x") << false;
+    QTest::newRow("overlong two") << QByteArray("\xC1\xBF") << false;
+    QTest::newRow("overlong three") << QByteArray("\xE0\x9F\xBF") << false;
+    QTest::newRow("overlong four") << QByteArray("\xF0\x8F\xBF\xBF") << false;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+    QTest::newRow("FF") << QByteArray("\xFF") << false;
+}
+
+void TextFilesTest::readableText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    QCOMPARE(IsReadableText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))), readable);
+}
+
 void TextFilesTest::loadStopsNowhereButNormalises()
 {
     // A zero byte is the editor's business; the file's bytes all arrive.
@@ -193,6 +232,35 @@ void TextFilesTest::saveWritesBytesUnchanged()
     QCOMPARE(ReadAll(path), QByteArray());
     QCOMPARE(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("noext")),
         QStringList { QStringLiteral("noext") });
+}
+
+// Save replaces the file a link points to and keeps the link, as
+// marrowleaf-cli's -o does: through a relative link, a chain of two, and a
+// link to a file not there yet, which is created.
+void TextFilesTest::saveThroughSymbolicLinks()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("real")));
+    const QString target = dir.filePath(QStringLiteral("real/target.txt"));
+    WriteAll(target, "old");
+    const auto link = [&](const char* name, const char* to) {
+        QVERIFY(::symlink(to, QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData()) == 0);
+    };
+    link("link", "real/target.txt");
+    link("chain", "link");
+    link("dangling", "real/new.txt");
+
+    SaveTextFile(dir.filePath(QStringLiteral("link")), "through the link");
+    QCOMPARE(ReadAll(target), QByteArray("through the link"));
+    SaveTextFile(dir.filePath(QStringLiteral("chain")), "through the chain");
+    QCOMPARE(ReadAll(target), QByteArray("through the chain"));
+    SaveTextFile(dir.filePath(QStringLiteral("dangling")), "created");
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("real/new.txt"))), QByteArray("created"));
+
+    for (const char* name : { "link", "chain", "dangling" })
+        QVERIFY2(QFileInfo(dir.filePath(QString::fromLatin1(name))).isSymLink(), name);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+        (QStringList { QStringLiteral("new.txt"), QStringLiteral("target.txt") }));
 }
 
 void TextFilesTest::initTestCase()
@@ -362,6 +430,32 @@ void TextFilesTest::readOnlyFolder()
     QCOMPARE(ReadAll(old), QByteArray("old"));
     QVERIFY(!QFile::exists(fresh));
     QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// No temporary file can be made beside it, so the file is written in place;
+// a new file still cannot be created there.
+void TextFilesTest::writableFileInLockedFolder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared.txt"));
+    const QString fresh = dir.filePath(QStringLiteral("new.txt"));
+    WriteAll(path, "old contents, longer than the new");
+    const auto everyone = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile(path).setPermissions(
+        everyone | QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    QVERIFY(QFile(dir.path())
+                .setPermissions(everyone | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+
+    const auto saved = ErrorWithoutPrivileges(dir.path(), [&] { SaveTextFile(path, "new\r\n"); });
+    const auto created = ErrorWithoutPrivileges(dir.path(), [&] { SaveTextFile(fresh, "new"); });
+    QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!saved || !created)
+        QSKIP("no user without the right to write into every folder can reach the temporary folder");
+    QCOMPARE(*saved, std::string());
+    QCOMPARE(ReadAll(path), QByteArray("new\r\n"));
+    QCOMPARE(*created, QStringLiteral("Cannot create file \"%1\". %2").arg(fresh, SystemText(EACCES)).toStdString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("shared.txt") });
 }
 
 void TextFilesTest::fullDiskKeepsTheOldFileWhole()

@@ -96,4 +96,26 @@ TEST(PasswordStream, OneLargeWriteEqualsTheOneCallCommand)
     EXPECT_EQ(back, plain);
 }
 
+// An encrypted text as a mail program leaves it: wrapped lines, a stray
+// space, read in pieces that cross the stream's own pieces; its groups are
+// decoded straight from the text between the white space.
+TEST(PasswordStream, WrappedTextDecryptsInAnySplit)
+{
+    std::mt19937 random(20240504);
+    const std::string plain = RandomBytes(200000, random);
+    const std::string line = EncryptWithPassword("pw", plain);
+    std::string wrapped;
+    for (std::size_t at = 0; at < line.size(); at += 76) {
+        wrapped += line.substr(at, 76);
+        wrapped += random() % 8 == 0 ? " \r\n" : "\n";
+    }
+    for (const std::size_t maxPiece : { 7u, 5000u, 100000u }) {
+        TPasswordDecryptStream stream("pw");
+        std::string back;
+        for (const auto piece : RandomPieces(wrapped, random, maxPiece))
+            stream.Write(piece, back);
+        EXPECT_EQ(back, plain) << "pieces of up to " << maxPiece;
+    }
+}
+
 } // namespace

@@ -1,11 +1,16 @@
 #include "Base64DecodeModel.h"
 #include "MLCbase64.h"
+#include "MLCcpu.h"
 
 #include <gtest/gtest.h>
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 #include <openssl/evp.h>
+#endif
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -94,6 +99,7 @@ TEST(Base64, DecodeBlockWritesOnlyWhatItReturns)
     EXPECT_EQ(out[0], 0x41);
 }
 
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 TEST(Base64, EncodingAgreesWithOpenSslAndRoundTrips)
 {
     std::mt19937 random(7);
@@ -110,6 +116,7 @@ TEST(Base64, EncodingAgreesWithOpenSslAndRoundTrips)
         ASSERT_EQ(Base64DecodeText(text), bytes) << "size " << size;
     }
 }
+#endif
 
 // Texts mixing alphabet, pads and foreign bytes, decoded at once, group by
 // group in random splits, and by the plain model: all three must agree, and
@@ -145,5 +152,78 @@ TEST(Base64, AnyTextDecodesAsTheModelSaysInAnySplit)
         ASSERT_EQ(pieces, expected) << round;
     }
 }
+
+class OnEachBase64Path : public ::testing::TestWithParam<TMLC_base64path> {
+protected:
+    void SetUp() override
+    {
+        if (!Base64PathPresent(GetParam()))
+            GTEST_SKIP() << Base64PathName(GetParam()) << " is not on this processor";
+    }
+};
+
+bool InAlphabet(char c)
+{
+    return std::string_view(Base64Alphabet, 64).find(c) != std::string_view::npos;
+}
+
+// Long runs of the alphabet, which the wide path takes 32 characters at a
+// time, with every byte value once in every place of a block, and texts with
+// foreign characters here and there: the model's bytes, and the run of
+// alphabet characters found where it ends.
+TEST_P(OnEachBase64Path, LongTextsDecodeAsTheModelSays)
+{
+    std::mt19937 random(5);
+    std::vector<std::string> texts;
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string text(96, '\0');
+        for (auto& ch : text)
+            ch = Base64Alphabet[random() % 64];
+        text[32 + static_cast<std::size_t>(byte) % 32] = static_cast<char>(byte);
+        texts.push_back(text);
+    }
+    const std::string pool = "QUJDREVGabcxyz0189+/====\r\n !-_\x80\xff";
+    for (int round = 0; round < 500; ++round) {
+        std::string text(random() % 400, '\0');
+        for (auto& ch : text)
+            ch = random() % 50 == 0 ? pool[random() % pool.size()] : Base64Alphabet[random() % 64];
+        texts.push_back(text);
+    }
+
+    for (const std::string& text : texts) {
+        const std::string expected = Base64DecodeModel(text);
+        TBase64DecodeCells cells;
+        std::string decoded(text.size() / 4 * 3, '\0');
+        decoded.resize(Base64DecodeGroupsOn(GetParam(), text.data(), text.size() / 4, decoded.data(), cells));
+        ASSERT_EQ(decoded, expected) << text;
+
+        std::size_t prefix = 0;
+        while (prefix < text.size() && InAlphabet(text[prefix]))
+            ++prefix;
+        ASSERT_EQ(Base64AlphabetPrefixOn(GetParam(), text.data(), text.size()), prefix) << text;
+
+        // Only the leading plain groups, and the cells a later group finds.
+        TBase64DecodeCells plainCells;
+        std::string plain(text.size() / 4 * 3, '\0');
+        const std::size_t groups
+            = Base64DecodeAlphabetGroupsOn(GetParam(), text.data(), text.size() / 4, plain.data(), plainCells);
+        ASSERT_EQ(groups, prefix / 4) << text;
+        ASSERT_EQ(plain.substr(0, groups * 3), expected.substr(0, groups * 3)) << text;
+        if (groups != 0 && groups < text.size() / 4) {
+            const std::string rest(text.substr(groups * 4, 4));
+            std::string next(3, '\0');
+            next.resize(Base64DecodeGroupsOn(GetParam(), rest.data(), 1, next.data(), plainCells));
+            ASSERT_EQ(next, expected.substr(groups * 3, next.size())) << text;
+        }
+    }
+}
+
+std::string Base64PathTestName(const ::testing::TestParamInfo<TMLC_base64path>& path)
+{
+    return path.param == TMLC_base64path::Avx2 ? "Avx2" : "Portable";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Base64, OnEachBase64Path, ::testing::Values(TMLC_base64path::Portable, TMLC_base64path::Avx2), Base64PathTestName);
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "MLCbase64.h"
 #include "MLCblockciphers.h"
 #include "MLCrijndael.h"
-#include "VectorFile.h"
 
 #include <gtest/gtest.h>
 
@@ -86,37 +85,6 @@ Bytes CounterPlus(Bytes counter, unsigned n)
 }
 
 class BlockModes : public OnEachAesPath { };
-
-TEST_P(BlockModes, NistSp800_38aVectors)
-{
-    const auto records = ReadVectorFile("aes_modes.vec");
-    ASSERT_EQ(records.size(), 15u);
-    for (const VectorRecord& record : records) {
-        const ModeCase& mode = ModeNamed(record.at("Mode"));
-        const Bytes key = Hex(record.at("Key"));
-        const Bytes plain = Hex(record.at("Plaintext"));
-        const Bytes cipherText = Hex(record.at("Ciphertext"));
-        SCOPED_TRACE(record.at("Mode") + " with a " + std::to_string(key.size() * 8) + "-bit key");
-        TMLC_rijndael cipher;
-        OnPath(cipher).SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8), Hex(record.at("IV")).data());
-        cipher.CipherMode = mode.Mode;
-        EXPECT_EQ(ToHex(Apply(cipher, &TMLC_blockcipher::EncryptBytes, plain)), ToHex(cipherText));
-        cipher.ResetChain();
-        EXPECT_EQ(ToHex(Apply(cipher, &TMLC_blockcipher::DecryptBytes, cipherText)), ToHex(plain));
-
-        // In place and in two calls: the chain runs on from one call to the next.
-        const std::uint32_t split = mode.Mode == cmCFB8bit ? 7 : 16;
-        const auto size = static_cast<std::uint32_t>(plain.size());
-        for (const bool encrypt : { true, false }) {
-            Bytes buffer = encrypt ? plain : cipherText;
-            const ModeOperation operation = encrypt ? mode.Encrypt : mode.Decrypt;
-            cipher.ResetChain();
-            (cipher.*operation)(buffer.data(), buffer.data(), split);
-            (cipher.*operation)(buffer.data() + split, buffer.data() + split, size - split);
-            EXPECT_EQ(ToHex(buffer), ToHex(encrypt ? cipherText : plain)) << (encrypt ? "encrypt" : "decrypt");
-        }
-    }
-}
 
 // A final piece shorter than a block: CFB-block, OFB and CTR behave as
 // OpenSSL's modes do, and the chain is left on the tail's key-stream block

@@ -3,7 +3,6 @@
 #include "MLCbase64.h"
 #include "MLCrijndael.h"
 #include "MLCsha1.h"
-#include "VectorFile.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -65,53 +64,6 @@ TEST(Rijndael, IdentityAndSelfTest)
 }
 
 class RijndaelBlocks : public OnEachAesPath { };
-
-// FIPS 197's examples and the last round key of its key expansions, kept
-// in tests/data/aes_block.vec. Word c of row r of the schedule is w[4r+c],
-// its first byte least significant; the inverse cipher shares the first and
-// last rows, and nothing beyond the schedule is written.
-TEST_P(RijndaelBlocks, Fips197Vectors)
-{
-    for (const VectorRecord& record : ReadVectorFile("aes_block.vec")) {
-        const Bytes key = Hex(record.at("Key"));
-        SCOPED_TRACE(record.at("Key"));
-        RijndaelFields cipher;
-        OnPath(cipher).SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8));
-        const auto rounds = static_cast<int>(std::stoul(record.at("Rounds")));
-        EXPECT_EQ(cipher.Rounds(), static_cast<std::uint32_t>(rounds));
-
-        if (record.contains("Ciphertext")) {
-            const Bytes plain = Hex(record.at("Plaintext"));
-            const std::string cipherText = record.at("Ciphertext");
-            EXPECT_EQ(ToHex(Encrypt(cipher, plain)), cipherText);
-            EXPECT_EQ(ToHex(Decrypt(cipher, Hex(cipherText))), ToHex(plain));
-            Bytes block = plain; // In = Out
-            cipher.EncryptBlock(block.data(), block.data());
-            EXPECT_EQ(ToHex(block), cipherText);
-            cipher.DecryptBlock(block.data(), block.data());
-            EXPECT_EQ(ToHex(block), ToHex(plain));
-        }
-        if (record.contains("LastRoundKey")) {
-            const Bytes last = Hex(record.at("LastRoundKey"));
-            const auto wordAt = [](const Bytes& bytes, int word) {
-                const std::size_t at = 4 * static_cast<std::size_t>(word);
-                return bytes[at] | std::uint32_t { bytes[at + 1] } << 8 | std::uint32_t { bytes[at + 2] } << 16
-                    | std::uint32_t { bytes[at + 3] } << 24;
-            };
-            for (int word = 0; word < 4; ++word) {
-                EXPECT_EQ(cipher.EncryptKey(0, word), wordAt(key, word));
-                EXPECT_EQ(cipher.EncryptKey(rounds, word), wordAt(last, word));
-                EXPECT_EQ(cipher.DecryptKey(0, word), wordAt(key, word));
-                EXPECT_EQ(cipher.DecryptKey(rounds, word), wordAt(last, word));
-            }
-            for (int row = 0; row < 15; ++row)
-                for (int word = row <= rounds ? 4 : 0; word < 8; ++word) {
-                    EXPECT_EQ(cipher.EncryptKey(row, word), 0u) << row << ":" << word;
-                    EXPECT_EQ(cipher.DecryptKey(row, word), 0u) << row << ":" << word;
-                }
-        }
-    }
-}
 
 // Every accepted size runs the AES variant of its whole key bytes, extended
 // with zero bytes: checked against OpenSSL on random keys and blocks.

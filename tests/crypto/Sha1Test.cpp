@@ -4,8 +4,10 @@
 #include "VectorFile.h"
 
 #include <gtest/gtest.h>
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -28,12 +30,14 @@ Digest OurDigest(const std::string& message, TMLC_sha1path path = BestSha1Path()
     return digest;
 }
 
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 Digest OpenSslDigest(const std::string& message)
 {
     Digest digest {};
     SHA1(reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data());
     return digest;
 }
+#endif
 
 Digest FromHex(const char* hex)
 {
@@ -79,6 +83,7 @@ TEST_P(Sha1OnEachPath, FipsExamples)
     }
 }
 
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 TEST_P(Sha1OnEachPath, BlockBoundaryLengthsAgreeWithOpenSsl)
 {
     for (std::size_t length : { 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 127u, 128u }) {
@@ -110,10 +115,12 @@ TEST_P(Sha1OnEachPath, PiecesOfAnySizeGiveTheOneShotDigest)
         ASSERT_EQ(digest, OpenSslDigest(message)) << "round " << round;
     }
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Paths, Sha1OnEachPath, ::testing::Values(TMLC_sha1path::Portable, TMLC_sha1path::ShaNi),
     [](const auto& path) { return std::string(path.param == TMLC_sha1path::ShaNi ? "ShaNi" : "Portable"); });
 
+#ifdef MARROWLEAF_OPENSSL_REFERENCE
 // 512 MiB is 2^32 bits: the count carries into its high half.
 TEST(Sha1, BitCountCarriesPastTwoToThe32Bits)
 {
@@ -136,6 +143,7 @@ TEST(Sha1, BitCountCarriesPastTwoToThe32Bits)
     EVP_MD_CTX_free(reference);
     EXPECT_EQ(ours, theirs);
 }
+#endif
 
 TEST(Sha1, MisuseRaisesHashNotInitializedAndChangesNothing)
 {

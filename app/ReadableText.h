@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string_view>
+
+// Whether bytes read as text: valid UTF-8 with no control characters other
+// than tab, CR and LF. A wrong password decrypts to bytes that almost never
+// do, beyond a few characters.
+bool IsReadableText(std::string_view bytes) noexcept;

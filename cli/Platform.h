@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What marrowleaf-cli needs from the system beyond standard C++, with one
+// implementation for POSIX (PlatformPosix.cpp) and one for Windows
+// (PlatformWindows.cpp). The terminal prompt (TerminalPrompt.h) and the
+// replacing of OUT (ReplacingFile.h) have one of each too. Paths are UTF-8.
+
+// The program's arguments, the program's name first, as UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Standard input and output carry bytes unchanged: no line break or end of
+// file character is translated.
+void UseBinaryStandardStreams();
+
+// A descriptor open for reading, not handed on to other programs; -1 with
+// errno set when the file cannot be opened.
+int OpenForReading(const std::string& path);
+
+// What is left to read of a regular file; nothing for a pipe or a terminal.
+std::optional<std::uint64_t> SizeLeft(int fd);
