@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <random>
 #include <set>
 
 Q_DECLARE_METATYPE(std::string)
@@ -67,6 +68,7 @@ private slots:
     void accessibility();
     void longLineIsLaidOutWhereSeen();
     void manyLinesAreLaidOutWhereSeen();
+    void rowsAfterEditsMatchAFreshLayout();
     void rowsWrapAtWords();
     void shapedRunsPlaceCaretAndClicks();
     void tabsReachTheNextStop();
@@ -326,6 +328,53 @@ void TextMemoTest::manyLinesAreLaidOutWhereSeen()
     bar->setValue(0);
     QCOMPARE(lineAtTop(), 0);
     QVERIFY(FMemo->LaidOutRows() < 400);
+}
+
+void TextMemoTest::rowsAfterEditsMatchAFreshLayout()
+{
+    // Random edits, undo, redo and scrolling; after each, every caret stop
+    // sits where an editor given the same text afresh puts it, so no row
+    // kept from before an edit is stale.
+    FMemo->resize(160, 200);
+    TTextMemo fresh(nullptr);
+    fresh.setFont(FMemo->font());
+    fresh.resize(FMemo->size());
+    fresh.show();
+    static const char* const Pieces[] = { "word ", "longerword", "\r\n", "\r", "\n", " ",
+        "abcdefghijklmnopqrstuvwxyz0123456789", "e\xCC\x81", "\xFF" };
+    std::mt19937 random(20240611);
+    std::string start;
+    for (int i = 0; i < 60; ++i)
+        start += Pieces[random() % std::size(Pieces)];
+    FMemo->SetByteText(start);
+    for (int step = 0; step < 200; ++step) {
+        const std::size_t size = FMemo->ByteSize();
+        const auto action = random() % 6;
+        if (action == 0) {
+            FMemo->Undo();
+        } else if (action == 1) {
+            FMemo->Redo();
+        } else {
+            const std::size_t a = size ? random() % (size + 1) : 0;
+            const std::size_t b = std::min(size, a + random() % 12);
+            FMemo->SetSelection(a, action == 2 ? b : a);
+            std::string inserted;
+            for (auto n = random() % 3; n > 0; --n)
+                inserted += Pieces[random() % std::size(Pieces)];
+            FMemo->InsertBytes(inserted);
+        }
+        QScrollBar* bar = FMemo->verticalScrollBar();
+        bar->setValue(static_cast<int>(random() % static_cast<unsigned>(bar->maximum() + 1)));
+        FMemo->viewport()->repaint();
+        const std::string text = FMemo->ByteText();
+        fresh.SetByteText(text);
+        for (std::size_t pos = 0; pos <= text.size(); pos += 3) {
+            FMemo->SetSelection(pos, pos);
+            fresh.SetSelection(pos, pos);
+            QVERIFY2(FMemo->CaretPosition() == fresh.CaretPosition() && FMemo->CaretRect().x() == fresh.CaretRect().x(),
+                qPrintable(QString("step %1 at %2").arg(step).arg(pos)));
+        }
+    }
 }
 
 void TextMemoTest::rowsWrapAtWords()
