@@ -83,7 +83,8 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
     MoveGap(pos);
     FGapEnd += length;
     ReserveGap(bytes.size());
-    std::memcpy(FBytes.data() + FGapStart, bytes.data(), bytes.size());
+    if (!bytes.empty()) // an empty view may have no address at all
+        std::memcpy(FBytes.data() + FGapStart, bytes.data(), bytes.size());
     FGapStart += bytes.size();
 
     // A break can join or split with its neighbours: a CR before pos may meet
