@@ -43,6 +43,12 @@ std::string_view TByteDocument::ContiguousFrom(std::size_t pos) const noexcept
     return std::string_view(FBytes.data() + at, FBytes.size() - at);
 }
 
+std::string_view TByteDocument::View()
+{
+    MoveGap(Size());
+    return std::string_view(FBytes.data(), FGapStart);
+}
+
 void TByteDocument::MoveGap(std::size_t pos)
 {
     char* data = FBytes.data();
@@ -130,26 +136,33 @@ void TByteDocument::ScanBreaks(std::size_t from, std::size_t to, std::vector<std
     std::size_t i = from;
     while (i < to) {
         const std::string_view part = ContiguousFrom(i).substr(0, to - i);
-        const char* data = part.data();
-        std::size_t k = 0;
-        while (k < part.size()) {
-            const char c = data[k];
-            ++k;
-            if (c == '\n') {
-                starts.push_back(i + k);
-            } else if (c == '\r') {
-                const std::size_t next = i + k;
-                if (next < size && At(next) == '\n') {
-                    starts.push_back(next + 1);
-                    if (k == part.size()) {
-                        ++k; // the LF lies behind this part
-                        break;
-                    }
-                    ++k;
-                } else {
-                    starts.push_back(next);
-                }
+        // Breaks found by memchr, which scans many bytes at a time: a large
+        // text with few breaks costs little more than reading it.
+        const char* const data = part.data();
+        const char* const end = data + part.size();
+        const char* lf = static_cast<const char*>(std::memchr(data, '\n', part.size()));
+        const char* cr = static_cast<const char*>(std::memchr(data, '\r', part.size()));
+        std::size_t k = part.size();
+        while (lf || cr) {
+            if (lf && (!cr || lf < cr)) {
+                starts.push_back(i + static_cast<std::size_t>(lf - data) + 1);
+                lf = static_cast<const char*>(std::memchr(lf + 1, '\n', static_cast<std::size_t>(end - lf - 1)));
+                continue;
             }
+            const std::size_t next = i + static_cast<std::size_t>(cr - data) + 1;
+            if (next < size && At(next) == '\n') {
+                starts.push_back(next + 1);
+                if (cr + 1 == end) {
+                    k = part.size() + 1; // the LF lies behind this part
+                    break;
+                }
+                lf = static_cast<const char*>(std::memchr(cr + 2, '\n', static_cast<std::size_t>(end - cr - 2)));
+            } else {
+                starts.push_back(next);
+            }
+            cr = cr + 1 == end
+                ? nullptr
+                : static_cast<const char*>(std::memchr(cr + 1, '\r', static_cast<std::size_t>(end - cr - 1)));
         }
         i += k;
     }
