@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "PasswordEdit.h"
 
 #include "MLCwipe.h"

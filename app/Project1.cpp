@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Start-up: the application, the main window, the About window, the event loop.
 #include "AppSetup.h"
 #include "Unit1.h"

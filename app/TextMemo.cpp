@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "TextMemo.h"
 
 #include "AppErrors.h"

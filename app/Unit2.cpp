@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "Unit2.h"
 
 #include "AppSetup.h"

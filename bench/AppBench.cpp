@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // What the user waits for in the window: Encrypt and Decrypt from the button
 // press until the editor shows the result, and Open of a large file; beside
 // them, each step on its own so the share of each is visible.

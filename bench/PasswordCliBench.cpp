@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The password commands beside the OpenSSL pipeline that does the same work,
 // and marrowleaf-cli against the rate of the library's own CFB-8 and in
 // memory on a large input.

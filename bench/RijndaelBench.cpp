@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Rijndael beside OpenSSL's AES, in the same run: the latency of one block
 // when each input is the previous output (what bounds CFB-8 encryption),
 // CFB-8 over 1 MiB both ways as the text route runs it, and key set-up.

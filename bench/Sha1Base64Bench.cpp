@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // SHA-1 and Base64 beside OpenSSL's own, in the same run.
 #include "MLCbase64.h"
 #include "MLCcpu.h"

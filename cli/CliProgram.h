@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
 // The whole program behind main: returns the exit status (0 done, 1 the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (the posix thread
 # model, which has std::thread), the programs run by Wine:
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DMARROWLEAF_APP=OFF

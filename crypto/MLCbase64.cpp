@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "MLCbase64.h"
 
 #include "MLCbase64avx2.h"

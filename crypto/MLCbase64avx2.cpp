@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "MLCbase64avx2.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Two paths over one key schedule. The portable path is table-driven AES: it
 // is fast, but not constant-time: the table look-ups are
 // indexed by key-dependent data, so a process that shares the CPU caches can

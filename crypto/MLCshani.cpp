@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "MLCshani.h"
 
 #if defined(__x86_64__) || defined(__i386__)

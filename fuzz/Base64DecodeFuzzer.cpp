@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Any bytes decode exactly as the plain model of the rules says, and within
 // (n div 4) x 3 bytes, on every decoding path; the exact-size buffer shows
 // any overrun.

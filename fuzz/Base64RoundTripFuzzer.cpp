@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Encoding any bytes gives standard-length text that decodes back to them.
 #include "MLCbase64.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Random edits, undo and redo on the editor's byte model agree byte for byte
 // with a plain string and its snapshots after every step.
 #include "ByteEditModel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Every chaining mode decrypts what it encrypted, for any key size, vector,
 // length and split of the data over calls (the same split on both sides);
 // CFB-8 gives the same bytes however the data is split; and each hardware

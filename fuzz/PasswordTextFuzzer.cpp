@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // DecryptWithPassword takes any text under any password and gives no more
 // than three bytes for every four characters it decodes; marrowleaf-cli's
 // streams give exactly what the one-call commands give, however the input is

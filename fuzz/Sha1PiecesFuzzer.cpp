@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // A message fed in any pieces, empty ones included, gives the one-shot digest.
 #include "MLCsha1.h"
 

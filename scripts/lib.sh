@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause
 # Shared by scripts/start and scripts/test: the Debian packages the project
 # needs, and the one way the build folder is configured.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Linked with the program's own start-up: a user who, as soon as the event
 // loop runs, presses About and then closes the main window. The program must
 // end by itself, with status 0.

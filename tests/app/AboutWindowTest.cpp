@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The About window, offscreen, with web addresses sent to a test double.
 #include "AppSetup.h"
 #include "FlatButton.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # Starts the real program on its own X server with a window manager, drives it
 # from outside like a user, and checks what the user would see.
 # Usage: EndToEndTest.sh PROGRAM OUTPUT_FOLDER

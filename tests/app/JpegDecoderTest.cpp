@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The About pictures' decoder, on our resource pictures and on bad input.
 #include "JpegDecoder.h"
 

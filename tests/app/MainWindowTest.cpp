@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The main window, offscreen on a 1920 x 1080 screen with no window frame, so
 // outer size and client size are the same.
 #include "AppSetup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Both windows on the screen the suite runs on: ctest runs it on offscreen
 // screens of 1920 x 1080, 1366 x 768, 1280 x 800 and, with frames, 1024 x 600.
 #include "ScreenFit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Plain text files and the editor's byte text, without a window.
 #include "TextFiles.h"
 #include "AppErrors.h"

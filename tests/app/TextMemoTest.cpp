@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The editor on its own: the editing keys, mouse, clipboard, input methods and
 // screen readers, and that a long line is laid out only where it is seen.
 #include "TextMemo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // marrowleaf-cli end to end, as a user or a script runs it.
 #include "CliTestSupport.h"
 #include "MarrowleafVersion.h"

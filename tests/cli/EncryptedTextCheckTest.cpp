@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The strict check of decrypt's input gives one verdict, with one offset, for
 // any split of the input: long runs of the alphabet are counted in one step,
 // everything else a character at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // marrowleaf-cli over an input far larger than memory would hold whole, and
 // past every 32-bit count: a sparse 5 GiB file is encrypted, and the text is
 // decrypted again by a second process as it arrives. Each process stays

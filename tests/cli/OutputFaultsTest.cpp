@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // marrowleaf-cli -o when the output cannot be written: one line on standard
 // error, exit status 1, the old file byte for byte as it was, and no other
 // file left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The encrypted text format against OpenSSL, and the edge cases of the
 // one-call commands.
 #include "OpenSslReference.h"

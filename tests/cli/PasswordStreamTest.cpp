@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Streaming gives the one-call result for any split of the input.
 #include "PasswordStream.h"
 #include "PasswordCommands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The progress line's text; its drawing on a terminal is tried end to end in
 // TerminalPromptTest.
 #include "ProgressDisplay.h"

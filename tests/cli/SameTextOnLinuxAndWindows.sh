@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The Linux and the Windows marrowleaf-cli turn the same bytes and password
 # into the same text, and each decrypts the other's.
 #   SameTextOnLinuxAndWindows.sh LINUX_PROGRAM WINDOWS_PROGRAM.exe EMULATOR...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The password asked on a terminal: a pseudo-terminal stands in for the user.
 #include "CliTestSupport.h"
 #include "PasswordCommands.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # marrowleaf-cli.exe as a user on Windows runs it: bytes through standard
 # input and output unchanged, file names beyond the ANSI code page, OUT
 # replaced whole or not at all, one line of error and the exit status.

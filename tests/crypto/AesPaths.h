@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
 // Runs a test once on each AES path (table, AES-NI, AES-NI with VAES); a path

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "Base64DecodeModel.h"
 #include "MLCbase64.h"
 #include "MLCcpu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "AesPaths.h"
 #include "AesReference.h"
 #include "MLCbase64.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "MLCcore.h"
 #include "MLCsha1.h"
 #include "TestBytes.h"

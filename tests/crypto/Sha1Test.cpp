@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #include "MLCcpu.h"
 #include "MLCsha1.h"
 #include "TestBytes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The known answers of FIPS 197 and NIST SP 800-38A in tests/data on each AES
 // path: they need no reference implementation and run in every build, the
 // Windows one too.

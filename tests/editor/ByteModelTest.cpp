@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // The editor's byte model without a window: random edits against a plain
 // string, the UTF-8 character steps, typing as one undo step, and the bound
 // on the history.

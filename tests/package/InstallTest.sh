@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
 # The Debian package as a user gets it: made by cpack from the build folder,
 # installed with apt, both programs started from /usr/bin, then removed again.
 # Needs root, as apt does; anywhere else it is skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 // Key material must not outlive its use: every block this program frees is
 // searched for the password's digest, the AES round keys and the initial
 // vector while a command runs. The expected secrets come from OpenSSL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
 // OpenSSL's AES as the independent reference for the Rijndael and chaining

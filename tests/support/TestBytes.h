@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
 // Byte strings as the tests write and compare them, and the error a call raises.
