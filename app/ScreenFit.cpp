@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -20,4 +21,12 @@ QRect FittedToScreen(const QRect& designed)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? FittedRect(designed, screen->availableGeometry()) : designed;
+}
+
+QMargins FrameMargins(const QWidget& window)
+{
+    const QRect outer = window.frameGeometry();
+    const QRect client = window.geometry();
+    return { client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+        outer.bottom() - client.bottom() };
 }

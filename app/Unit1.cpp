@@ -138,10 +138,7 @@ void TForm1::changeEvent(QEvent* event)
 // a move; the outer size has changed all the same.
 void TForm1::AdoptFrameMargins()
 {
-    const QRect outer = frameGeometry();
-    const QRect client = geometry();
-    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-        outer.bottom() - client.bottom());
+    const QMargins margins = FrameMargins(*this);
     if (margins == FFrameMargins)
         return;
     FFrameMargins = margins;

@@ -102,10 +102,7 @@ void TForm2::PlaceOnScreen()
 void TForm2::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
-    const QRect outer = frameGeometry();
-    const QRect client = geometry();
-    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-        outer.bottom() - client.bottom());
+    const QMargins margins = FrameMargins(*this);
     if (margins == FFrameMargins)
         return;
     FFrameMargins = margins;
