@@ -61,8 +61,11 @@ TProgressDisplay::TProgressDisplay(int fd, std::optional<std::uint64_t> total)
 
 TProgressDisplay::~TProgressDisplay()
 {
-    if (FShownWidth != 0)
-        static_cast<void>(WriteAll(FFd, "\r" + std::string(FShownWidth, ' ') + "\r"));
+    if (FShownWidth != 0) {
+        std::string blank(FShownWidth + 2, ' ');
+        blank.front() = blank.back() = '\r';
+        static_cast<void>(WriteAll(FFd, blank));
+    }
 }
 
 void TProgressDisplay::Advance(std::uint64_t count)
