@@ -6,6 +6,7 @@
 
 #include "MLCcpu.h"
 #include "MLCrijndael.h"
+#include "TestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -43,3 +44,18 @@ inline std::string AesPathTestName(const ::testing::TestParamInfo<TMLC_aespath>&
 #define INSTANTIATE_ON_EACH_AES_PATH(Suite)                                                                            \
     INSTANTIATE_TEST_SUITE_P(Paths, Suite,                                                                             \
         ::testing::Values(TMLC_aespath::Table, TMLC_aespath::AesNi, TMLC_aespath::Vaes), AesPathTestName)
+
+// One block through the cipher, as the block tests compare it.
+inline Bytes EncryptedBlock(TMLC_rijndael& cipher, const Bytes& block)
+{
+    Bytes out(16);
+    cipher.EncryptBlock(block.data(), out.data());
+    return out;
+}
+
+inline Bytes DecryptedBlock(TMLC_rijndael& cipher, const Bytes& block)
+{
+    Bytes out(16);
+    cipher.DecryptBlock(block.data(), out.data());
+    return out;
+}

@@ -29,20 +29,6 @@ struct RijndaelFields : TMLC_rijndael {
     Bytes Chain() const { return { std::begin(ChainVector), std::end(ChainVector) }; }
 };
 
-Bytes Encrypt(TMLC_rijndael& cipher, const Bytes& block)
-{
-    Bytes out(16);
-    cipher.EncryptBlock(block.data(), out.data());
-    return out;
-}
-
-Bytes Decrypt(TMLC_rijndael& cipher, const Bytes& block)
-{
-    Bytes out(16);
-    cipher.DecryptBlock(block.data(), out.data());
-    return out;
-}
-
 Bytes ChainOf(TMLC_rijndael& cipher)
 {
     Bytes chain(16);
@@ -89,8 +75,8 @@ TEST_P(RijndaelBlocks, KeySizesMapToTheZeroExtendedAesVariant)
             EXPECT_EQ(ToHex(ChainOf(cipher)), ToHex(PeerBlock(aesKey, Bytes(16, 0))));
             for (int block = 0; block < 4; ++block) {
                 const Bytes plain = RandomBytes(random, 16);
-                EXPECT_EQ(ToHex(Encrypt(cipher, plain)), ToHex(PeerBlock(aesKey, plain)));
-                EXPECT_EQ(ToHex(Decrypt(cipher, plain)), ToHex(PeerBlockDecrypt(aesKey, plain)));
+                EXPECT_EQ(ToHex(EncryptedBlock(cipher, plain)), ToHex(PeerBlock(aesKey, plain)));
+                EXPECT_EQ(ToHex(DecryptedBlock(cipher, plain)), ToHex(PeerBlockDecrypt(aesKey, plain)));
             }
         }
     }

@@ -53,20 +53,6 @@ struct RijndaelFields : TMLC_rijndael {
     std::uint32_t DecryptKey(int row, int word) const { return DecryptRoundKeys[row][word]; }
 };
 
-Bytes Encrypt(TMLC_rijndael& cipher, const Bytes& block)
-{
-    Bytes out(16);
-    cipher.EncryptBlock(block.data(), out.data());
-    return out;
-}
-
-Bytes Decrypt(TMLC_rijndael& cipher, const Bytes& block)
-{
-    Bytes out(16);
-    cipher.DecryptBlock(block.data(), out.data());
-    return out;
-}
-
 class RijndaelVectors : public OnEachAesPath { };
 
 // FIPS 197's examples and the last round key of its key expansions, kept
@@ -86,8 +72,8 @@ TEST_P(RijndaelVectors, Fips197Vectors)
         if (record.contains("Ciphertext")) {
             const Bytes plain = Hex(record.at("Plaintext"));
             const std::string cipherText = record.at("Ciphertext");
-            EXPECT_EQ(ToHex(Encrypt(cipher, plain)), cipherText);
-            EXPECT_EQ(ToHex(Decrypt(cipher, Hex(cipherText))), ToHex(plain));
+            EXPECT_EQ(ToHex(EncryptedBlock(cipher, plain)), cipherText);
+            EXPECT_EQ(ToHex(DecryptedBlock(cipher, Hex(cipherText))), ToHex(plain));
             Bytes block = plain; // In = Out
             cipher.EncryptBlock(block.data(), block.data());
             EXPECT_EQ(ToHex(block), cipherText);
