@@ -70,6 +70,32 @@ TPasswordDecryptStream::TPasswordDecryptStream(std::string_view password)
     SetPasswordKey(FCipher, password);
 }
 
+std::size_t TPasswordTextDecoder::Decode(std::string_view text, std::uint8_t* bytes)
+{
+    std::size_t decoded = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        // Whole groups straight from the text while it holds nothing but
+        // the alphabet; around anything else, one character at a time.
+        if (FWaitingCount == 0) {
+            const std::size_t groups
+                = Base64DecodeAlphabetGroups(text.data() + at, (text.size() - at) / 4, bytes + decoded, FCells);
+            at += groups * 4;
+            decoded += groups * 3;
+            if (at == text.size())
+                break;
+        }
+        const char c = text[at++];
+        if (IsAsciiWhiteSpace(c))
+            continue;
+        FWaiting[FWaitingCount++] = c;
+        if (FWaitingCount == 4) {
+            decoded += Base64DecodeGroups(FWaiting, 1, bytes + decoded, FCells);
+            FWaitingCount = 0;
+        }
+    }
+    return decoded;
+}
+
 std::size_t TPasswordDecryptStream::Write(std::string_view text, char* plain)
 {
     auto* bytes = reinterpret_cast<std::uint8_t*>(plain);
@@ -77,27 +103,7 @@ std::size_t TPasswordDecryptStream::Write(std::string_view text, char* plain)
     while (!text.empty()) {
         const std::string_view piece = text.substr(0, DecryptPiece);
         text.remove_prefix(piece.size());
-        std::size_t decoded = 0;
-        for (std::size_t at = 0; at < piece.size();) {
-            // Whole groups straight from the text while it holds nothing but
-            // the alphabet; around anything else, one character at a time.
-            if (FWaitingCount == 0) {
-                const std::size_t groups
-                    = Base64DecodeAlphabetGroups(piece.data() + at, (piece.size() - at) / 4, bytes + decoded, FCells);
-                at += groups * 4;
-                decoded += groups * 3;
-                if (at == piece.size())
-                    break;
-            }
-            const char c = piece[at++];
-            if (IsAsciiWhiteSpace(c))
-                continue;
-            FWaiting[FWaitingCount++] = c;
-            if (FWaitingCount == 4) {
-                decoded += Base64DecodeGroups(FWaiting, 1, bytes + decoded, FCells);
-                FWaitingCount = 0;
-            }
-        }
+        const std::size_t decoded = FDecoder.Decode(piece, bytes);
         FCipher.DecryptCfb8(bytes, bytes, static_cast<std::uint32_t>(decoded));
         bytes += decoded;
         written += decoded;

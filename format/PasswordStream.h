@@ -43,18 +43,38 @@ private:
     std::size_t FWaitingCount = 0;
 };
 
+// The Base64 half of decryption on its own: whole groups of four characters
+// decoded to cipher bytes, ASCII white space left out, up to three characters
+// waiting for the next call; those still waiting at the end are never
+// decoded, as in the one-call decoder. Lets a program decode on one thread
+// while another deciphers.
+class TPasswordTextDecoder {
+public:
+    // The most bytes one Decode of size characters puts out.
+    static constexpr std::size_t MaxBytes(std::size_t size) noexcept { return (size + 3) / 4 * 3; }
+
+    // Writes MaxBytes(text.size()) bytes at most to bytes; returns their count.
+    std::size_t Decode(std::string_view text, std::uint8_t* bytes);
+
+private:
+    TBase64DecodeCells FCells;
+    char FWaiting[4] = {};
+    std::size_t FWaitingCount = 0;
+};
+
 class TPasswordDecryptStream {
 public:
     explicit TPasswordDecryptStream(std::string_view password);
 
     // The most bytes one Write of size characters puts out.
-    static constexpr std::size_t MaxPlainSize(std::size_t size) noexcept { return (size + 3) / 4 * 3; }
+    static constexpr std::size_t MaxPlainSize(std::size_t size) noexcept
+    {
+        return TPasswordTextDecoder::MaxBytes(size);
+    }
 
     // Writes to plain the bytes of every whole group of four characters so
-    // far, ASCII white space left out, and returns their count. Up to three
-    // characters wait for the next call; those still waiting at the end are
-    // never decoded, as in the one-call decoder. plain holds
-    // MaxPlainSize(text.size()) bytes.
+    // far, decoded as TPasswordTextDecoder does and deciphered, and returns
+    // their count. plain holds MaxPlainSize(text.size()) bytes.
     std::size_t Write(std::string_view text, char* plain);
 
     // The same, appended to plain.
@@ -62,7 +82,5 @@ public:
 
 private:
     TMLC_rijndael FCipher;
-    TBase64DecodeCells FCells;
-    char FWaiting[4] = {};
-    std::size_t FWaitingCount = 0;
+    TPasswordTextDecoder FDecoder;
 };
