@@ -3,7 +3,9 @@
 
 #include "CliErrors.h"
 #include "CliOptions.h"
+#include "DecipheringWriter.h"
 #include "EncryptedTextCheck.h"
+#include "Endpoint.h"
 #include "FileDescriptor.h"
 #include "MarrowleafVersion.h"
 #include "PasswordSource.h"
@@ -13,6 +15,7 @@
 #include "ReplacingFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -29,13 +32,8 @@ constexpr const char* ProgramName = "marrowleaf-cli";
 // the streams work each read a cache-sized piece at a time.
 constexpr std::size_t ReadSize = std::size_t { 256 } << 10;
 // The strict check runs on pieces of this size just before they are
-// decrypted, while they are still in the cache.
+// decoded, while they are still in the cache.
 constexpr std::size_t CheckPiece = std::size_t { 64 } << 10;
-
-struct TEndpoint {
-    int Fd;
-    std::string Name; // as it appears in messages
-};
 
 TEndpoint OpenInput(const std::optional<std::string>& path)
 {
@@ -64,14 +62,13 @@ public:
     TInput& operator=(const TInput&) = delete;
 
     // Reads up to ReadSize bytes into buffer; none means the end.
-    std::string_view Read(std::vector<char>& buffer) const
+    std::string_view Read(char* buffer) const
     {
-        buffer.resize(ReadSize);
-        const ssize_t got = ReadSome(FEndpoint.Fd, buffer.data(), buffer.size());
+        const ssize_t got = ReadSome(FEndpoint.Fd, buffer, ReadSize);
         if (got < 0)
             throw ECliFailure(WithReason("cannot read " + FEndpoint.Name, errno));
         FProgress.Advance(static_cast<std::size_t>(got));
-        return { buffer.data(), static_cast<std::size_t>(got) };
+        return { buffer, static_cast<std::size_t>(got) };
     }
 
 private:
@@ -80,12 +77,6 @@ private:
     // Counting what was read changes nothing a reader of the input sees.
     mutable TProgressDisplay FProgress;
 };
-
-void WriteTo(const TEndpoint& output, std::string_view bytes)
-{
-    if (!WriteAll(output.Fd, bytes))
-        throw ECliFailure(WithReason("cannot write " + output.Name, errno));
-}
 
 void Warn(const std::string& message)
 {
@@ -110,11 +101,11 @@ TSecretBytes ObtainPassword(const TCliOptions& options)
 void Encrypt(std::string_view password, const TInput& input, const TEndpoint& output)
 {
     TPasswordEncryptStream stream(password);
-    std::vector<char> plain;
+    std::vector<char> plain(ReadSize);
     // Room for the last group and the line feed too.
     std::vector<char> text(TPasswordEncryptStream::MaxTextSize(ReadSize) + TPasswordEncryptStream::MaxTextSize(2) + 1);
     for (;;) {
-        const std::string_view piece = input.Read(plain);
+        const std::string_view piece = input.Read(plain.data());
         if (piece.empty())
             break;
         WriteTo(output, { text.data(), stream.Write(piece, text.data()) });
@@ -124,33 +115,41 @@ void Encrypt(std::string_view password, const TInput& input, const TEndpoint& ou
     WriteTo(output, { text.data(), size });
 }
 
+// Reads, checks and decodes here while the cipher bytes are deciphered and
+// written on a second thread.
 void Decrypt(std::string_view password, const TInput& input, const TEndpoint& output)
 {
-    TPasswordDecryptStream stream(password);
+    constexpr std::size_t PieceSize = TPasswordTextDecoder::MaxBytes(ReadSize);
+    constexpr std::size_t MemorySize = ReadSize + TDecipheringWriter::PieceCount * PieceSize;
+    static_assert(MemorySize <= std::size_t { 2 } << 20, "the text read and the ring fit one large page of x86-64");
+    const TLargePageBuffer memory(MemorySize);
+    char* const text = memory.Data();
+    TPasswordTextDecoder decoder;
     TEncryptedTextCheck check;
-    std::vector<char> text;
-    std::vector<char> plain(TPasswordDecryptStream::MaxPlainSize(ReadSize));
+    TDecipheringWriter writer(password, output, reinterpret_cast<std::uint8_t*>(text + ReadSize), PieceSize);
     for (;;) {
         std::string_view read = input.Read(text);
         if (read.empty())
             break;
+        std::uint8_t* bytes = writer.FreePiece();
         std::size_t size = 0;
-        while (!read.empty()) {
-            const std::string_view piece = read.substr(0, CheckPiece);
-            read.remove_prefix(piece.size());
-            try {
+        try {
+            while (!read.empty()) {
+                const std::string_view piece = read.substr(0, CheckPiece);
+                read.remove_prefix(piece.size());
                 check.Check(piece);
-            } catch (const ECliFailure&) {
-                // What was decrypted before the fault still goes out; the
-                // fault is what is reported, whatever the write does.
-                static_cast<void>(WriteAll(output.Fd, { plain.data(), size }));
-                throw;
+                size += decoder.Decode(piece, bytes + size);
             }
-            size += stream.Write(piece, plain.data() + size);
+        } catch (const ECliFailure&) {
+            // What was decoded before the fault still goes out; the fault is
+            // what is reported, whatever the write does.
+            writer.HandOver(size);
+            throw;
         }
-        WriteTo(output, { plain.data(), size });
+        writer.HandOver(size);
     }
     check.Finish();
+    writer.Finish();
 }
 
 void Run(const TCliOptions& options)

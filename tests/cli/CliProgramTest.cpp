@@ -168,6 +168,10 @@ TEST_F(CliProgram, PasswordSources)
 
 TEST_F(CliProgram, FailuresReportOneLineAndExitOne)
 {
+    WriteFile("text", Encrypted + "\n");
+    // Decrypt writes on a thread of its own: a failure there must stop the
+    // reading too, whether it comes at once or many pieces in.
+    WriteFile("long", EncryptWithPassword("correct horse", std::string(3000000, 'x')));
     struct Case {
         const char* Script;
         const char* Message;
@@ -184,6 +188,12 @@ TEST_F(CliProgram, FailuresReportOneLineAndExitOne)
         { "$CLI encrypt --password-file pw plain > /dev/full",
             "marrowleaf-cli: cannot write standard output: No space left on device\n" },
         { "$CLI encrypt --password-file pw plain -o /dev/full",
+            "marrowleaf-cli: cannot write '/dev/full': No space left on device\n" },
+        { "$CLI decrypt --password-file pw text > /dev/full",
+            "marrowleaf-cli: cannot write standard output: No space left on device\n" },
+        { "$CLI decrypt --password-file pw long > /dev/full",
+            "marrowleaf-cli: cannot write standard output: No space left on device\n" },
+        { "$CLI decrypt --password-file pw < long -o /dev/full",
             "marrowleaf-cli: cannot write '/dev/full': No space left on device\n" },
         { "$CLI encrypt --password-file pw plain -o missing/out",
             "marrowleaf-cli: cannot create a file beside 'missing/out': No such file or directory\n" },
@@ -257,6 +267,15 @@ TEST_F(CliProgram, DecryptRefusesWhatIsNotAnEncryptedText)
             EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "in", "out", "plain", "pw" })) << c.Fault;
         }
     }
+
+    // To standard output, what was decrypted before the fault has gone out.
+    const std::string longBefore(3000000, 'Q');
+    WriteFile("in", longBefore + "*");
+    const auto streamed = Shell("$CLI decrypt --password-file pw in");
+    EXPECT_EQ(streamed.Status, 1);
+    EXPECT_EQ(streamed.Err, "marrowleaf-cli: not an encrypted text: '*' at byte 3000000 is not a Base64 character\n");
+    EXPECT_FALSE(streamed.Out.empty());
+    EXPECT_TRUE(DecryptWithPassword("correct horse", longBefore).starts_with(streamed.Out));
 
     // Padding, white space anywhere and the empty text are all encrypted text.
     for (const std::string valid : { "", " \r\n", "RA==", "RA=\n=\n", "QUJD\tRAB=\r\n", "Q U J D" }) {
