@@ -155,13 +155,19 @@ double Seconds(const timeval& time)
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
 }
 
-// CPU seconds the library's own CFB-8 takes over size bytes, key set-up
-// included.
-double LibraryCfb8Seconds(std::int64_t size, bool decrypt)
+struct WallAndCpu {
+    double Wall;
+    double Cpu;
+};
+
+// Wall and CPU seconds the library's own CFB-8 takes over size bytes, key
+// set-up included.
+WallAndCpu LibraryCfb8Seconds(std::int64_t size, bool decrypt)
 {
     std::string bytes = Message(static_cast<std::size_t>(size));
     TMLC_rijndael cipher(nullptr);
-    const double start = ThreadCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     cipher.SetKeyFromPassword(Password, TMLC_sha1::Class);
     for (std::size_t at = 0; at < bytes.size(); at += OneMiB) {
         auto* piece = bytes.data() + at;
@@ -171,7 +177,8 @@ double LibraryCfb8Seconds(std::int64_t size, bool decrypt)
             cipher.EncryptCfb8(piece, piece, OneMiB);
     }
     benchmark::DoNotOptimize(bytes.data());
-    return ThreadCpuSeconds() - start;
+    return { std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(),
+        ThreadCpuSeconds() - cpuStart };
 }
 
 struct ProcessResult {
@@ -212,8 +219,11 @@ ProcessResult WaitForCli(pid_t child)
 
 // The program on a file to /dev/null, its time the wall-clock time of the
 // whole process. "of_cfb8" is its rate over that of the library's own CFB-8
-// on as many bytes, both in CPU time, measured in turns so that a busy
-// machine weighs on both alike.
+// on as many bytes, both by the wall clock, measured in turns so that a busy
+// machine weighs on both alike; "cpu_of_cfb8" the same in CPU time, which
+// also counts the work decrypt does beside the cipher on a second thread.
+// "start_ms" is the wall time of the same command on an empty input: what
+// starting and ending a process costs on this machine.
 void CliAgainstLibrary(benchmark::State& state, bool decrypt)
 {
     const std::int64_t size = state.range(0);
@@ -221,21 +231,36 @@ void CliAgainstLibrary(benchmark::State& state, bool decrypt)
     const std::string input = Files().Path((decrypt ? "text-" : "plain-") + std::to_string(size));
     const std::vector<std::string> arguments { decrypt ? "decrypt" : "encrypt", "--password-file",
         Files().Path("password"), input };
+    Files().Prepare(0);
+    std::vector<std::string> onNothing = arguments;
+    onNothing.back() = Files().Path((decrypt ? "text-" : "plain-") + std::to_string(0));
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    double librarySeconds = 0;
-    double programSeconds = 0;
+    WallAndCpu library {};
+    WallAndCpu program {};
+    double startSeconds = 0;
     for (auto _ : state) {
-        librarySeconds += LibraryCfb8Seconds(size, decrypt);
+        const WallAndCpu libraryRun = LibraryCfb8Seconds(size, decrypt);
+        library.Wall += libraryRun.Wall;
+        library.Cpu += libraryRun.Cpu;
         const auto start = std::chrono::steady_clock::now();
         const ProcessResult result = WaitForCli(StartCli(arguments, nothing, nothing));
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(wall);
         if (result.Status != 0)
             state.SkipWithError("marrowleaf-cli failed");
-        programSeconds += result.CpuSeconds;
+        program.Wall += wall;
+        program.Cpu += result.CpuSeconds;
+
+        const auto emptyStart = std::chrono::steady_clock::now();
+        if (WaitForCli(StartCli(onNothing, nothing, nothing)).Status != 0)
+            state.SkipWithError("marrowleaf-cli failed on an empty input");
+        startSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - emptyStart).count();
     }
     ::close(nothing);
     state.SetBytesProcessed(state.iterations() * size);
-    state.counters["of_cfb8"] = librarySeconds / programSeconds;
+    state.counters["of_cfb8"] = library.Wall / program.Wall;
+    state.counters["cpu_of_cfb8"] = library.Cpu / program.Cpu;
+    state.counters["start_ms"] = 1000 * startSeconds / static_cast<double>(state.iterations());
 }
 
 void CliEncrypt(benchmark::State& state)

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Rijndael beside OpenSSL's AES, in the same run: the latency of one block
 // when each input is the previous output (what bounds CFB-8 encryption),
-// CFB-8 over 1 MiB both ways as the text route runs it, and key set-up.
+// with the floor the processor sets for it, CFB-8 over 1 MiB both ways as the
+// text route runs it, and key set-up.
 #include "MLCcpu.h"
 #include "MLCrijndael.h"
 #include "PeerRatio.h"
 
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 #include <openssl/evp.h>
 
 #include <cstdint>
@@ -48,6 +50,28 @@ void DependentBlockOurs(benchmark::State& state, TMLC_aespath path)
     std::uint8_t block[16] = {};
     for (auto _ : state) {
         cipher.EncryptBlock(block, block);
+        benchmark::DoNotOptimize(block);
+    }
+}
+
+// The floor for a dependent block: nothing but the twelve AES-192 rounds, in
+// line with no call, the block going through memory as a caller's does. No
+// implementation can take less; the ratio table shows how near each side is.
+__attribute__((target("aes"))) void DependentBlockFloor(benchmark::State& state)
+{
+    if (!CpuFeatures().AesNi) {
+        state.SkipWithError("no AES-NI");
+        return;
+    }
+    __m128i roundKeys[13];
+    for (int i = 0; i < 13; ++i)
+        roundKeys[i] = _mm_set1_epi32(0x9e3779b9 * (i + 1));
+    alignas(16) std::uint8_t block[16] = {};
+    for (auto _ : state) {
+        __m128i x = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), roundKeys[0]);
+        for (int round = 1; round < 12; ++round)
+            x = _mm_aesenc_si128(x, roundKeys[round]);
+        _mm_store_si128(reinterpret_cast<__m128i*>(block), _mm_aesenclast_si128(x, roundKeys[12]));
         benchmark::DoNotOptimize(block);
     }
 }
@@ -116,6 +140,8 @@ void KeySetupOpenSsl(benchmark::State& state)
 // "Ours" runs the best path this processor has, "Ours-table" the portable one.
 BENCHMARK_CAPTURE(DependentBlockOurs, best, BestAesPath())->Name("DependentBlock/Ours/AES-192");
 BENCHMARK_CAPTURE(DependentBlockOurs, table, TMLC_aespath::Table)->Name("DependentBlock/Ours-table/AES-192");
+// "Ours-floor" is not a path of ours but the least any path could take.
+BENCHMARK(DependentBlockFloor)->Name("DependentBlock/Ours-floor/AES-192");
 BENCHMARK(DependentBlockOpenSsl)->Name("DependentBlock/OpenSSL/AES-192");
 BENCHMARK_CAPTURE(Cfb8Ours, encrypt, true, BestAesPath())->Name("Cfb8Encrypt/Ours/1MiB");
 BENCHMARK_CAPTURE(Cfb8Ours, encrypt_table, true, TMLC_aespath::Table)->Name("Cfb8Encrypt/Ours-table/1MiB");
