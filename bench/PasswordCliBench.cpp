@@ -8,6 +8,7 @@
 #include "OpenSslReference.h"
 #include "PasswordCommands.h"
 #include "PeerRatio.h"
+#include "TestBytes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -41,17 +43,6 @@ std::string Message(std::size_t size)
     return bytes;
 }
 
-std::string Hex(const unsigned char* bytes, std::size_t size)
-{
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < size; ++i) {
-        text += Digits[bytes[i] >> 4];
-        text += Digits[bytes[i] & 15];
-    }
-    return text;
-}
-
 // The files every benchmark reads, made once per size: the plain bytes, their
 // encrypted text and the password, plus the key and vector in hex for
 // "openssl enc".
@@ -66,8 +57,8 @@ public:
         std::ofstream(Path("password"), std::ios::binary) << Password;
 
         const OpenSslPasswordKey key = OpenSslKeyOfPassword(Password);
-        FKeyHex = Hex(key.Key, sizeof key.Key);
-        FIvHex = Hex(key.Iv, sizeof key.Iv);
+        FKeyHex = ToHex(Bytes(std::begin(key.Key), std::end(key.Key)));
+        FIvHex = ToHex(Bytes(std::begin(key.Iv), std::end(key.Iv)));
     }
     ~Workspace() { std::filesystem::remove_all(FFolder); }
 
@@ -158,6 +149,13 @@ double Seconds(const timeval& time)
 struct WallAndCpu {
     double Wall;
     double Cpu;
+
+    WallAndCpu& operator+=(const WallAndCpu& more)
+    {
+        Wall += more.Wall;
+        Cpu += more.Cpu;
+        return *this;
+    }
 };
 
 // Wall and CPU seconds the library's own CFB-8 takes over size bytes, key
@@ -239,17 +237,14 @@ void CliAgainstLibrary(benchmark::State& state, bool decrypt)
     WallAndCpu program {};
     double startSeconds = 0;
     for (auto _ : state) {
-        const WallAndCpu libraryRun = LibraryCfb8Seconds(size, decrypt);
-        library.Wall += libraryRun.Wall;
-        library.Cpu += libraryRun.Cpu;
+        library += LibraryCfb8Seconds(size, decrypt);
         const auto start = std::chrono::steady_clock::now();
         const ProcessResult result = WaitForCli(StartCli(arguments, nothing, nothing));
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(wall);
         if (result.Status != 0)
             state.SkipWithError("marrowleaf-cli failed");
-        program.Wall += wall;
-        program.Cpu += result.CpuSeconds;
+        program += { wall, result.CpuSeconds };
 
         const auto emptyStart = std::chrono::steady_clock::now();
         if (WaitForCli(StartCli(onNothing, nothing, nothing)).Status != 0)
