@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# The Windows package as a user gets it: the zip unpacked into a fresh Wine
+# prefix with nothing else installed, marrowleaf.exe started on its own X
+# server with a window manager and driven from outside. The text is in the
+# prefix's ANSI code page, 1252: what the window encrypts must equal what
+# the build machine's marrowleaf-cli makes of the same bytes, and Open and
+# Save must keep a file's bytes exactly.
+# Usage: WindowsEndToEndTest.sh BUILD_FOLDER LINUX_MARROWLEAF_CLI OUTPUT_FOLDER
+set -euo pipefail
+build=$1
+cli=$2
+output=$3
+mkdir -p "$output"
+scratch=$(mktemp -d)
+started=()
+export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all LANG=en_US.UTF-8 LC_ALL=
+
+cleanup() {
+    local i
+    wineserver -k 2>/dev/null || true
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        kill "${started[i]}" 2>/dev/null || true
+        wait "${started[i]}" 2>/dev/null || true
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    tail -n 20 "$scratch"/*.log >&2 2>/dev/null || true
+    import -window root "$output/windows-e2e-failure.png" 2>/dev/null || true
+    exit 1
+}
+
+# Polls a command for up to 60 s: Wine starts slowly on a loaded machine.
+eventually() {
+    local tries
+    for ((tries = 0; tries < 600; tries++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# ---- The zip, as scripts/package-windows makes it, unpacked
+(cd "$build" && cpack -G ZIP -B "$scratch/package" >"$scratch/cpack.log" 2>&1) || fail "cpack could not make the zip"
+zip=$(ls "$scratch"/package/marrowleaf-*-windows-x86_64.zip)
+mkdir "$scratch/unpacked"
+(cd "$scratch/unpacked" && cmake -E tar xf "$zip")
+program=$(ls "$scratch"/unpacked/*/marrowleaf.exe)
+echo "zip: $(basename "$zip"), $(du -k "$zip" | cut -f1) KiB"
+
+# ---- A fresh prefix, made without a display
+DISPLAY= wineboot -i >"$scratch/wineboot.log" 2>&1
+DISPLAY= wineserver -w
+
+# ---- X server and window manager of our own
+mkfifo "$scratch/displayfd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/displayfd" >"$scratch/xvfb.log" 2>&1 &
+started+=($!)
+read -r -t 20 display <"$scratch/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$display"
+openbox >"$scratch/openbox.log" 2>&1 &
+started+=($!)
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+eventually window_manager_running || fail "openbox did not start"
+
+# ---- The program
+wine "$program" >"$scratch/program.log" 2>&1 &
+program_pid=$!
+started+=("$program_pid")
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | head -n 1) ||
+    fail "the main window did not appear"
+sleep 1
+
+click() { # window x y, in client coordinates
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.3
+}
+clipboard() { xclip -o -selection clipboard; }
+editor_text() { # the editor's whole text, through the clipboard, as UTF-8
+    click "$window" 200 300
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    sleep 0.5
+    clipboard
+}
+# Types into the editor: ASCII with keys, the rest pasted, as xdotool's
+# borrowed key codes do not reach Wine.
+type_text() {
+    local part
+    while IFS= read -r -d '' part; do
+        if [[ $part == *[![:ascii:]]* ]]; then
+            printf '%s' "$part" | xclip -selection clipboard
+            sleep 0.3
+            xdotool key --clearmodifiers ctrl+v
+        else
+            xdotool type --delay 20 "$part"
+        fi
+    done < <(printf '%s' "$1" | sed 's/\([^[:ascii:]]\+\)/\x00\1\x00/g' | tr -s '\0' | sed 's/$/\x00/')
+    sleep 0.3
+}
+
+# ---- Text beyond ASCII, a password, Encrypt
+text='Grüße aus Köln: naïve café, déjà vu, 5 € — ¿qué?'
+password='pässwörd'
+click "$window" 200 300                 # editor
+xdotool key --clearmodifiers ctrl+a Delete
+type_text "$text"
+[ "$(editor_text)" = "$text" ] || fail "the editor shows '$(clipboard)' after typing '$text'"
+click "$window" 300 20                  # password box: a click empties it
+printf '%s' "$password" | xclip -selection clipboard
+sleep 0.3
+xdotool key --clearmodifiers ctrl+v
+click "$window" 591 20                  # Encrypt
+printf '%s' "$password" | iconv -f UTF-8 -t CP1252 >"$scratch/password"
+expected=$(printf '%s' "$text" | iconv -f UTF-8 -t CP1252 | "$cli" encrypt --password-file "$scratch/password")
+shown=$(editor_text)
+[ "$shown" = "$expected" ] || fail "the window's line is '$shown', marrowleaf-cli's for the CP1252 bytes '$expected'"
+echo "encrypted line equals marrowleaf-cli's for the same CP1252 bytes"
+import -window root "$output/windows-e2e-encrypted.png"
+
+click "$window" 669 20                  # Decrypt
+[ "$(editor_text)" = "$text" ] || fail "Decrypt shows '$(clipboard)', expected '$text'"
+echo "Decrypt brings the text back"
+
+# ---- Open and Save keep a CP1252 file's bytes, one it cannot show included
+printf 'caf\xe9 \x80 na\xefve\r\nunassigned \x81 byte\r\n\xe0 la fin' >"$scratch/in.txt"
+click "$window" 45 20                   # Open...
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1) || fail "the Open dialog did not appear"
+sleep 0.5
+xdotool type --delay 20 "Z:${scratch//\//\\}\\in.txt"
+xdotool key --clearmodifiers Return
+eventually sh -c "! xdotool search --onlyvisible --name '^Open$'" || fail "the Open dialog did not close"
+sleep 0.5
+shown=$(editor_text)
+[ "$shown" = "$(printf 'café € naïve\nunassigned ' )"* ] || fail "after Open the editor shows '$shown'"
+import -window root "$output/windows-e2e-opened.png"
+
+click "$window" 125 20                  # Save...
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Save As$' | head -n 1) || fail "the Save As dialog did not appear"
+sleep 0.5
+xdotool type --delay 20 "Z:${scratch//\//\\}\\out.txt"
+xdotool key --clearmodifiers Return
+eventually test -e "$scratch/out.txt" || fail "Save wrote no file"
+sleep 0.5
+cmp "$scratch/in.txt" "$scratch/out.txt" || fail "Save did not write the bytes Open read"
+echo "Open and Save kept the CP1252 bytes exactly"
+
+# ---- Closing the main window ends the program with exit code 0
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+for ((i = 0; i < 200; i++)); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its main window closed"
+status=0
+wait "$program_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with exit code $status"
+echo "PASS"
