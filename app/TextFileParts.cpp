@@ -22,7 +22,7 @@ void ThrowFileError(const char* format, const QString& path, const QString& syst
 {
     const QString message = QString::fromLatin1(format).arg(
         QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), TrimmedSystemText(systemText));
-    throw EFileError(message.toLocal8Bit().toStdString());
+    throw EFileError(message.toStdString());
 }
 
 QString ErrnoText(int error)

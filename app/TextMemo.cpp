@@ -2,6 +2,7 @@
 #include "TextMemo.h"
 
 #include "AppErrors.h"
+#include "CodePageText.h"
 #include "DisplayText.h"
 #include "ErrorDisplay.h"
 #include "ShapedRun.h"
@@ -39,8 +40,8 @@ std::string BytesFromMimeData(const QMimeData* source)
 {
     if (source->hasFormat(QString::fromLatin1(TTextMemo::BytesMimeType)))
         return std::string(UpToFirstZero(source->data(QString::fromLatin1(TTextMemo::BytesMimeType)).toStdString()));
-    // Text from other programs: UTF-8 with the editor's CR LF breaks.
-    return NormaliseLineBreaks(UpToFirstZero(source->text().toUtf8().toStdString()));
+    // Text from other programs, in the editor's code page with its CR LF breaks.
+    return NormaliseLineBreaks(UpToFirstZero(BytesOfEnteredText(source->text())));
 }
 
 bool SameBytes(const TByteDocument& document, std::string_view bytes)
@@ -519,7 +520,7 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
             InsertBytes("\r\n");
         } else if (!event->text().isEmpty() && event->text().at(0).isPrint()
             && !(event->modifiers() & Qt::ControlModifier)) {
-            InsertBytes(event->text().toUtf8().toStdString(), true);
+            InsertBytes(BytesOfEnteredText(event->text()), true);
         } else {
             event->ignore();
         }
@@ -624,7 +625,7 @@ void TTextMemo::inputMethodEvent(QInputMethodEvent* event)
 {
     RunHandler(window(), [&] {
         if (!event->commitString().isEmpty())
-            InsertBytes(event->commitString().toUtf8().toStdString());
+            InsertBytes(BytesOfEnteredText(event->commitString()));
     });
     FPreedit = event->preeditString();
     viewport()->update();
