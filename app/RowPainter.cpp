@@ -22,8 +22,8 @@ void PaintMarker(QPainter& painter, const TRowLayout& layout, const QRectF& cell
     const QFont font = painter.font();
     painter.setFont(layout.MarkerFont());
     const auto byte = static_cast<unsigned>(c.Valid ? c.Code : c.Code - InvalidByteBase);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextDontClip,
-        QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper());
+    painter.drawText(
+        box, Qt::AlignCenter | Qt::TextDontClip, QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper());
     painter.setFont(font);
 }
 
@@ -101,8 +101,8 @@ void PaintRow(QPainter& painter, TRowLayout& layout, std::size_t row, std::size_
         shaped->Draw(painter, topLeft, layout.Ascent(), from, to, colours);
         for (const TShapedRow::TMarkerCell& cell : shaped->MarkerCells()) {
             const QRectF box(topLeft.x() + cell.Left, topLeft.y(), layout.MarkerAdvance(), height);
-            PaintMarker(painter, layout, box, CharAt(layout.Document(), cell.Pos), cell.Pos >= from && cell.Pos < to,
-                colours);
+            PaintMarker(
+                painter, layout, box, CharAt(layout.Document(), cell.Pos), cell.Pos >= from && cell.Pos < to, colours);
         }
         x = topLeft.x() + shaped->Width();
     } else {

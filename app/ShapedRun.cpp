@@ -106,4 +106,3 @@ std::size_t ShapedRunEnd(const TByteDocument& document, std::size_t pos, std::si
     }
     return end;
 }
-

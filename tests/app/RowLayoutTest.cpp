@@ -2,9 +2,9 @@
 // The editor's rows on their own: where they wrap at many widths, and where a
 // row that needs shaping puts its caret stops, beside a stock QPlainTextEdit
 // given the same text and font.
+#include "RowLayout.h"
 #include "AppSetup.h"
 #include "ByteDocument.h"
-#include "RowLayout.h"
 #include "ShapedRun.h"
 #include "Utf8Chars.h"
 
@@ -14,7 +14,15 @@
 
 #include <string>
 
+Q_DECLARE_METATYPE(std::string)
+
 namespace {
+
+// Bytes of text written with code points, for readable tables.
+std::string Utf8(const char16_t* text)
+{
+    return QString::fromUtf16(text).toStdString();
+}
 
 QFont EditorFont()
 {
@@ -58,24 +66,21 @@ private slots:
 
 void RowLayoutTest::caretStopsAsAStockEditor_data()
 {
-    QTest::addColumn<QByteArray>("text");
-    QTest::newRow("Hebrew inside Latin") << QByteArray("X \xD7\x90 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D\xD7\xA9\xD7\x9C\xD7\x95"
-                                                      "\xD7\x9D\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D Y");
-    QTest::newRow("Arabic inside Latin")
-        << QByteArray("Arabic: \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84"
-                      "\xD9\x85 end");
-    QTest::newRow("numbers inside Hebrew")
-        << QByteArray("call \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 123 \xD7\x90\xD7\x91 now");
-    QTest::newRow("combining marks and a tab")
-        << QByteArray("e\xCC\x81 \xD7\x90\xD6\xB8\t\xD7\x91 x");
+    QTest::addColumn<std::string>("text");
+    QTest::newRow("Hebrew inside Latin") << Utf8(u"X \u05D0 \u05E9\u05DC\u05D5\u05DD\u05E9\u05DC\u05D5\u05DD"
+                                                 u"\u05E9\u05DC\u05D5\u05DD Y");
+    QTest::newRow("Arabic inside Latin") << Utf8(
+        u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end");
+    QTest::newRow("numbers inside Hebrew") << Utf8(u"call \u05E9\u05DC\u05D5\u05DD 123 \u05D0\u05D1 now");
+    QTest::newRow("combining marks and a tab") << Utf8(u"e\u0301 \u05D0\u05B8\t\u05D1 x");
 }
 
 void RowLayoutTest::caretStopsAsAStockEditor()
 {
-    QFETCH(QByteArray, text);
-    const TBothTexts both(text.toStdString());
+    QFETCH(std::string, text);
+    const TBothTexts both(text);
     TByteDocument document;
-    document.Assign(text.toStdString());
+    document.Assign(std::string(text));
     TRowLayout layout(document);
     layout.SetFont(EditorFont());
     layout.SetWidth(2000);
@@ -96,7 +101,8 @@ void RowLayoutTest::caretStopsAsAStockEditor()
         cursor.setPosition(unit);
         const qreal ours = layout.XOf(0, both.ByteOfUnit[static_cast<std::size_t>(unit)]);
         const int theirs = stock.cursorRect(cursor).x() - left;
-        QVERIFY2(std::abs(ours - theirs) <= 1.5, qPrintable(QString("at %1: %2, stock %3").arg(unit).arg(ours).arg(theirs)));
+        QVERIFY2(
+            std::abs(ours - theirs) <= 1.5, qPrintable(QString("at %1: %2, stock %3").arg(unit).arg(ours).arg(theirs)));
     }
     // Clicks along the row land where they land in the stock editor.
     const int y = stock.cursorRect(cursor).center().y();
@@ -112,7 +118,7 @@ void RowLayoutTest::stopsStepInDrawnOrder()
     // Stepping right from the left edge reaches every caret stop of the row
     // once, each drawn right of the one before; stepping left comes back.
     TByteDocument document;
-    document.Assign("ab \xD7\x90\xD7\x91\xD7\x92 12 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 cd");
+    document.Assign(Utf8(u"ab \u05D0\u05D1\u05D2 12 \u0633\u0644\u0627\u0645 cd"));
     TRowLayout layout(document);
     layout.SetFont(EditorFont());
     layout.SetWidth(2000);
@@ -140,7 +146,7 @@ void RowLayoutTest::selectionSpansFollowTheDrawing()
     // "ab " then alef, bet, gimel: selecting "b ", alef gives two spans,
     // those of "b " and alef's at the right end of the Hebrew word.
     TByteDocument document;
-    document.Assign("ab \xD7\x90\xD7\x91\xD7\x92");
+    document.Assign(Utf8(u"ab \u05D0\u05D1\u05D2"));
     TRowLayout layout(document);
     layout.SetFont(EditorFont());
     layout.SetWidth(2000);
@@ -165,9 +171,10 @@ void RowLayoutTest::rowsWrapAtEveryWidth()
 {
     // Words of several kinds, one longer than the narrowest rows, one
     // decomposed letter and a byte that is not UTF-8.
-    const std::string text = "alpha beta \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D gamma \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
-                             "delta\xFF epsilon e\xCC\x81t\xC3\xA9 \xF0\x9F\x91\x8D zeta "
-                             "averyveryverylongwordthatneverfits eta  theta \xD7\x90\xD7\x91 iota.";
+    const std::string text = Utf8(u"alpha beta \u05E9\u05DC\u05D5\u05DD gamma \u0645\u0631\u062D\u0628\u0627 delta")
+        + "\xFF"
+        + Utf8(u" epsilon e\u0301t\u00E9 \U0001F44D zeta averyveryverylongwordthatneverfits eta  theta "
+               u"\u05D0\u05D1 iota.");
     TByteDocument document;
     document.Assign(std::string(text));
     TRowLayout layout(document);
@@ -211,7 +218,7 @@ void RowLayoutTest::markersAndTabsInShapedRows()
     TByteDocument plain;
     plain.Assign("a\x01z\tb");
     TByteDocument mixed;
-    mixed.Assign("a\x01z\tb \xD7\x90");
+    mixed.Assign("a\x01z\tb " + Utf8(u"\u05D0"));
     TRowLayout plainLayout(plain);
     TRowLayout mixedLayout(mixed);
     for (TRowLayout* layout : { &plainLayout, &mixedLayout }) {
