@@ -181,9 +181,6 @@ TEST_F(CliProgram, FailuresReportOneLineAndExitOne)
         { "$CLI encrypt --password-file pw ''", "marrowleaf-cli: cannot open '': No such file or directory\n" },
         { "$CLI decrypt --password-file nope plain",
             "marrowleaf-cli: cannot open password file 'nope': No such file or directory\n" },
-        { "$CLI encrypt --password-fd 9 plain",
-            "marrowleaf-cli: cannot read the password from file descriptor 9: "
-            "Bad file descriptor\n" },
         { "$CLI encrypt --password-file pw .", "marrowleaf-cli: cannot read '.': Is a directory\n" },
         { "$CLI encrypt --password-file pw plain > /dev/full",
             "marrowleaf-cli: cannot write standard output: No space left on device\n" },

@@ -87,8 +87,8 @@ TEST_F(CliOutputFaults, TargetThatCannotBeAFile)
     WriteFile("folder/inside", "inside\n");
     ExpectFailureChangingNothing(
         "$CLI encrypt --password-file pw plain -o folder", "cannot write 'folder': Is a directory");
-    ExpectFailureChangingNothing("$CLI encrypt --password-file pw plain -o plain/out",
-        "cannot create a file beside 'plain/out': Not a directory");
+    ExpectFailureChangingNothing(
+        "$CLI encrypt --password-file pw plain -o plain/out", "cannot write 'plain/out': Not a directory");
 }
 
 TEST_F(CliOutputFaults, ReadOnlyFolder)
@@ -105,9 +105,11 @@ TEST_F(CliOutputFaults, ReadOnlyFolder)
             GTEST_SKIP() << "running as root where tmpfs cannot be mounted: a read-only folder cannot be made";
         fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
     }
-    for (const std::string target : { "ro/out", "ro/new" })
-        ExpectFailureChangingNothing("$CLI encrypt --password-file pw plain -o " + target,
-            "cannot create a file beside '" + target + "': " + reason);
+    // On a read-only mount the kernel refuses to open OUT for writing at all.
+    ExpectFailureChangingNothing("$CLI encrypt --password-file pw plain -o ro/out",
+        (mount.IsMounted() ? "cannot write 'ro/out': " : "cannot create a file beside 'ro/out': ") + reason);
+    ExpectFailureChangingNothing(
+        "$CLI encrypt --password-file pw plain -o ro/new", "cannot create a file beside 'ro/new': " + reason);
     if (!mount.IsMounted())
         fs::permissions(Path("ro"), fs::perms::owner_all);
 }
