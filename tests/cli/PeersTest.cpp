@@ -127,6 +127,19 @@ protected:
         return { written, run.Status == 0 ? "" : reason };
     }
 
+    // What a run came to, for the table: what the script printed, or else its
+    // exit status and last line of error.
+    static std::string Cell(const Result& run)
+    {
+        if (!run.Out.empty())
+            return run.Out.substr(0, run.Out.find('\n'));
+        if (run.Status == 137)
+            return "still reading after 20 s";
+        std::string error = run.Err.substr(0, run.Err.find_last_not_of('\n') + 1);
+        error.erase(0, error.find_last_of('\n') + 1);
+        return "exit " + std::to_string(run.Status) + (error.empty() ? "" : ": " + error);
+    }
+
     bool FHavePeers = false;
 
 private:
@@ -211,6 +224,86 @@ TEST_F(BesidePeers, OwnerThatCannotBeKeptIsNamedInAWarning)
     EXPECT_EQ(after.st_mode & 07777, 0664u);
     EXPECT_EQ(after.st_uid, NobodyId);
     EXPECT_EQ(after.st_gid, NobodyId);
+}
+
+std::string Ours(const std::string& password, const std::string& out)
+{
+    return "$CLI encrypt " + password + " plain -o " + out;
+}
+
+std::string Gpg(const std::string& password, const std::string& out)
+{
+    return "gpg --homedir gpg-root --batch --yes --quiet --pinentry-mode loopback " + password + " --symmetric -o "
+        + out + " plain";
+}
+
+std::string Openssl(const std::string& password, const std::string& out)
+{
+    return "openssl enc -aes-192-cfb8 -pbkdf2 -pass " + password + " -in plain -out " + out;
+}
+
+std::string Age(const std::string& out)
+{
+    return "age -r \"$(age-keygen -y age.key)\" -o " + out + " plain";
+}
+
+// The other hostile cases that the peers can be put to as well. Only our
+// column is checked; the peers' are there to be read beside it.
+TEST_F(BesidePeers, SameCasesThroughEachTool)
+{
+    if (!FHavePeers)
+        GTEST_SKIP() << "gpg, openssl and age are needed for the table";
+    struct TRow {
+        const char* Name;
+        std::string Before; // a script run before each tool's
+        std::vector<std::string> Tools; // ours, gpg, openssl, age; empty where the tool has no such option
+        std::string After; // a script run after each, whose output is the cell
+        std::string OursExpected;
+    };
+    const std::string statement = "rm -f out; echo old > out; ";
+    const std::vector<TRow> rows = {
+        { "-o /dev/stdout into a pipe", "",
+            { Ours("--password-file pw", "/dev/stdout"), Gpg("--passphrase-file pw", "/dev/stdout"),
+                Openssl("file:pw", "/dev/stdout"), Age("/dev/stdout") },
+            " | cat > got; test -s got && echo written", "written" },
+        { "password descriptor 3 not given", "",
+            { Ours("--password-fd 3", "out"), Gpg("--passphrase-fd 3", "out"), Openssl("fd:3", "out"), "" }, "",
+            "exit 2: marrowleaf-cli: --password-fd 3 is not an open file descriptor; see 'marrowleaf-cli --help'" },
+        { "password file /dev/zero", "",
+            { "timeout -s KILL 20 " + Ours("--password-file /dev/zero", "out"),
+                "timeout -s KILL 20 " + Gpg("--passphrase-file /dev/zero", "out"),
+                "timeout -s KILL 20 " + Openssl("file:/dev/zero", "out"), "" },
+            "", "exit 1: marrowleaf-cli: the password from '/dev/zero' is longer than 64 KiB" },
+        { "replacing root:nogroup 0640 as root", statement + "chown root:nogroup out; chmod 640 out; ",
+            { Ours("--password-file pw", "out"), Gpg("--passphrase-file pw", "out"), Openssl("file:pw", "out"),
+                Age("out") },
+            "; stat -c '%a %U:%G' out", "640 root:nogroup" },
+        { "replacing 0664 under umask 022", statement + "chmod 664 out; umask 022; ",
+            { Ours("--password-file pw", "out"), Gpg("--passphrase-file pw", "out"), Openssl("file:pw", "out"),
+                Age("out") },
+            "; stat -c '%a' out", "664" },
+        { "a file with a second hard link", statement + "ln -f out other; ",
+            { Ours("--password-file pw", "out"), Gpg("--passphrase-file pw", "out"), Openssl("file:pw", "out"),
+                Age("out") },
+            "; cmp -s out other && echo 'other name: new contents' || echo 'other name: old contents'",
+            "other name: old contents" },
+    };
+    std::cout << "\n| case | marrowleaf-cli | gpg | openssl enc | age |\n|---|---|---|---|---|\n";
+    for (const auto& row : rows) {
+        std::cout << "| " << row.Name;
+        for (std::size_t tool = 0; tool < row.Tools.size(); ++tool) {
+            if (row.Tools[tool].empty()) {
+                std::cout << " | (no such option)";
+                continue;
+            }
+            const std::string cell = Cell(Shell(row.Before + row.Tools[tool] + row.After));
+            std::cout << " | " << cell;
+            if (tool == 0) {
+                EXPECT_EQ(cell, row.OursExpected) << row.Name;
+            }
+        }
+        std::cout << " |\n";
+    }
 }
 
 } // namespace
