@@ -14,8 +14,8 @@
 void AppendPasswordByte(TSecretBytes& password, char c, const std::string& source)
 {
     if (password.Size() == MaxPasswordSize)
-        throw ECliFailure("the password from " + source + " is longer than " + std::to_string(MaxPasswordSize >> 10)
-            + " KiB");
+        throw ECliFailure(
+            "the password from " + source + " is longer than " + std::to_string(MaxPasswordSize >> 10) + " KiB");
     password.Append(c);
 }
 

@@ -57,7 +57,7 @@ private:
 
     private:
         static constexpr int Signals[] = { SIGINT, SIGQUIT, SIGTERM, SIGHUP };
-        struct sigaction FOld[std::size(Signals)] { };
+        struct sigaction FOld[std::size(Signals)] {};
     };
 
     TRemovalOnSignals FRemoval; // before the file, so that it outlives it

@@ -111,8 +111,7 @@ public:
     {
         const sigset_t continuation = SetOf(ContinueSignal);
         const timespec now {};
-        while (::sigtimedwait(&continuation, nullptr, &now) == SIGCONT) {
-        }
+        while (::sigtimedwait(&continuation, nullptr, &now) == SIGCONT) { }
         ContinueCaught = 0;
     }
 

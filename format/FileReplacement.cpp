@@ -284,8 +284,7 @@ void RemoveUnfinishedReplacement() noexcept
 namespace {
 
 // getpwuid_r and getgrgid_r with a buffer that grows while it is too small.
-template <class TEntry, class TLookUp>
-std::string NameFromDatabase(unsigned id, TLookUp lookUp, char* TEntry::* field)
+template <class TEntry, class TLookUp> std::string NameFromDatabase(unsigned id, TLookUp lookUp, char* TEntry::*field)
 {
     std::vector<char> buffer(1024);
     for (;;) {

@@ -426,8 +426,9 @@ TEST_F(CliProgram, HelpAndVersion)
             words += c;
         else if (!words.empty() && words.back() != ' ')
             words += ' ';
-    for (const char* statement : { "hard link is replaced by a new file", "no salt", "key is one SHA-1 digest of the password", "the same text and password always give the same line",
-            "no integrity check", "a wrong password cannot be detected", "garbage" })
+    for (const char* statement : { "hard link is replaced by a new file", "no salt",
+             "key is one SHA-1 digest of the password", "the same text and password always give the same line",
+             "no integrity check", "a wrong password cannot be detected", "garbage" })
         EXPECT_NE(words.find(statement), std::string::npos) << statement;
 
     const auto version = Shell("$CLI --version");

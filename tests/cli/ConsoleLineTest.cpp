@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The console's password line: UTF-16 units in pieces become UTF-8, with
 // pairs split between pieces joined, however long the line.
-#include "CliErrors.h"
 #include "ConsoleLine.h"
+#include "CliErrors.h"
 #include "PasswordSource.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,9 @@ TEST(ConsoleLine, UnitsBecomeUtf8)
         { u"\U0001F600!", "\xF0\x9F\x98\x80!" },
         { u"\U0010FFFF", "\xF4\x8F\xBF\xBF" },
         // Lone halves of a pair, as the system's conversion gives them.
-        { std::u16string(u"a") + char16_t(0xD83D) + u"b", "a\xEF\xBF\xBD"
-                                                          "b" },
+        { std::u16string(u"a") + char16_t(0xD83D) + u"b",
+            "a\xEF\xBF\xBD"
+            "b" },
         { std::u16string(u"a") + char16_t(0xDE00), "a\xEF\xBF\xBD" },
         { std::u16string(u"a") + char16_t(0xD83D), "a\xEF\xBF\xBD" },
     };

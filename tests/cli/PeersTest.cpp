@@ -56,8 +56,9 @@ protected:
         FOldProtection = ReadSetting(ProtectedSymlinks);
         if (FOldProtection.empty() || !WriteSetting(ProtectedSymlinks, "1"))
             GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
-        fs::permissions(Path(""), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(Path(""),
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+                | fs::perms::others_exec);
         WriteFile("pw", "pw\n");
         WriteFile("plain", "the new text\n");
         ::chmod(Path("plain").c_str(), 0644);
@@ -72,7 +73,8 @@ protected:
         ::chown(Path("gpg-nobody").c_str(), NobodyId, NobodyId);
         fs::permissions(Path("gpg-root"), fs::perms::owner_all);
         fs::permissions(Path("gpg-nobody"), fs::perms::owner_all);
-        FHavePeers = Shell("command -v gpg && command -v openssl && command -v age && age-keygen -o age.key").Status == 0;
+        FHavePeers
+            = Shell("command -v gpg && command -v openssl && command -v age && age-keygen -o age.key").Status == 0;
         ::chmod(Path("age.key").c_str(), 0644);
     }
 
@@ -89,8 +91,7 @@ protected:
 
     static std::string As(TUser user, const std::string& command)
     {
-        return user == TUser::Root ? command
-                                   : "setpriv --reuid=nobody --regid=nogroup --clear-groups " + command;
+        return user == TUser::Root ? command : "setpriv --reuid=nobody --regid=nogroup --clear-groups " + command;
     }
 
     // Each tool writes "the new text", encrypted its own way, to target.
@@ -109,8 +110,7 @@ protected:
                     + " plain"));
         tools.emplace_back(
             "openssl enc", As(user, "openssl enc -aes-192-cfb8 -pbkdf2 -pass file:pw -in plain -out " + target));
-        tools.emplace_back(
-            "age", As(user, "sh -c 'age -r \"$(age-keygen -y age.key)\" -o " + target + " plain'"));
+        tools.emplace_back("age", As(user, "sh -c 'age -r \"$(age-keygen -y age.key)\" -o " + target + " plain'"));
         return tools;
     }
 
@@ -153,8 +153,7 @@ struct TCase {
     TUser User;
     const char* Target;
     const char* File;
-    bool Writable;
-    bool PeersAgree; // all three peers known to do the same
+    bool Writable; // by each of the tools
 };
 
 TEST_F(BesidePeers, KernelDecidesWhatOutputMayBeWrittenLikeThePeers)
@@ -171,13 +170,11 @@ TEST_F(BesidePeers, KernelDecidesWhatOutputMayBeWrittenLikeThePeers)
     ::chmod(Path("open/readonly").c_str(), 0444);
 
     const TCase cases[] = {
-        { "root, -o another user's link in a sticky shared folder", TUser::Root, "shared/planted", "config", false,
-            true },
-        { "root, -o its own link in that folder", TUser::Root, "shared/own", "config2", true, true },
-        { "a user, -o another user's file in a folder the user may write", TUser::Nobody, "open/roots",
-            "open/roots", false, true },
-        { "a user, -o a file of the user's own, mode 0444", TUser::Nobody, "open/readonly", "open/readonly", false,
-            true },
+        { "root, -o another user's link in a sticky shared folder", TUser::Root, "shared/planted", "config", false },
+        { "root, -o its own link in that folder", TUser::Root, "shared/own", "config2", true },
+        { "a user, -o another user's file in a folder the user may write", TUser::Nobody, "open/roots", "open/roots",
+            false },
+        { "a user, -o a file of the user's own, mode 0444", TUser::Nobody, "open/readonly", "open/readonly", false },
     };
     std::cout << "\n| case | marrowleaf-cli | gpg | openssl enc | age |\n|---|---|---|---|---|\n";
     for (const auto& c : cases) {
@@ -186,16 +183,15 @@ TEST_F(BesidePeers, KernelDecidesWhatOutputMayBeWrittenLikeThePeers)
             const std::string before = ReadFile(c.File);
             const TOutcome outcome = Run(script, c.File, before);
             std::cout << " | " << (outcome.Written ? "written" : "refused: " + outcome.Reason);
-            if (tool == "marrowleaf-cli" || c.PeersAgree) {
-                EXPECT_EQ(outcome.Written, c.Writable) << tool << ": " << c.Name;
-                if (!c.Writable) {
-                    EXPECT_EQ(outcome.Reason, "Permission denied") << tool << ": " << c.Name;
-                }
+            EXPECT_EQ(outcome.Written, c.Writable) << tool << ": " << c.Name;
+            if (!c.Writable) {
+                EXPECT_EQ(outcome.Reason, "Permission denied") << tool << ": " << c.Name;
             }
-            if (!outcome.Written)
+            if (!outcome.Written) {
                 EXPECT_EQ(ReadFile(c.File), before) << tool << ": " << c.Name;
-            else
+            } else {
                 WriteFile(c.File, before);
+            }
         }
         std::cout << " |\n";
     }
