@@ -17,19 +17,22 @@ function(marrowleaf_install_program target)
   endif()
 endfunction()
 
-# A manual page (NAME.SECTION), compressed with gzip -9n: the same page always
-# gives the same bytes, with no file name or time in them. Made when CMake
-# configures, and again whenever the page changes. Windows has no manual.
+# SOURCE compressed into COMPRESSED with gzip -9n, which stores no file name
+# or time, so the same source always gives the same bytes. Made when CMake
+# configures, and again whenever the source changes.
+function(marrowleaf_compress source compressed)
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  execute_process(COMMAND ${GZIP_PROGRAM} -9n -c ${source} OUTPUT_FILE ${compressed} COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
+# A manual page (NAME.SECTION), compressed. Windows has no manual.
 function(marrowleaf_install_man_page page)
   if(WIN32)
     return()
   endif()
-  find_program(GZIP_PROGRAM gzip REQUIRED)
   get_filename_component(name ${page} NAME)
   string(REGEX MATCH "[^.]+$" section ${name})
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${page})
-  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
-  execute_process(COMMAND ${GZIP_PROGRAM} -9n -c ${source} OUTPUT_FILE ${compressed} COMMAND_ERROR_IS_FATAL ANY)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
-  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  marrowleaf_compress(${CMAKE_CURRENT_SOURCE_DIR}/${page} ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
