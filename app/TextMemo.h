@@ -131,7 +131,6 @@ private:
     void ChangedSelection();
     QMenu* CreateContextMenu();
     void AutoScroll();
-    void PaintRow(QPainter& painter, std::size_t row, std::size_t next, qreal top, std::size_t from, std::size_t to);
 
     TByteDocument FDocument;
     TEditHistory FHistory;
