@@ -90,12 +90,20 @@ private:
     int FFd;
 };
 
+// The folder takes no new file, so a writable file is written in place. The
+// whole new size is reserved first, so that a full disk refuses before a
+// single old byte is touched.
 void WriteInPlace(const QString& path, const std::wstring& name, std::string_view bytes)
 {
-    const TFileDescriptor file(::_wopen(name.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY | _O_NOINHERIT));
+    const TFileDescriptor file(::_wopen(name.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT));
     if (file.Get() < 0)
         ThrowFileError(MsgCannotCreateFile, path, ErrnoText(errno));
-    if (!WriteAll(file.Get(), bytes) || ::_commit(file.Get()) != 0)
+    const auto size = static_cast<long long>(bytes.size());
+    if (size > ::_filelengthi64(file.Get())) {
+        if (const errno_t reserved = ::_chsize_s(file.Get(), size); reserved != 0)
+            ThrowFileError(MsgCannotCreateFile, path, ErrnoText(reserved));
+    }
+    if (!WriteAll(file.Get(), bytes) || ::_chsize_s(file.Get(), size) != 0 || ::_commit(file.Get()) != 0)
         throw EFileError(MsgStreamWriteError);
 }
 
@@ -127,8 +135,10 @@ void SaveTextFile(const QString& path, std::string_view bytes)
     if (file.Fd() < 0) {
         // A writable file in a folder that allows no new file cannot be
         // replaced, only written in place, as a plain create does.
-        if (errno == EACCES && exists)
-            return WriteInPlace(path, name, bytes);
+        if (errno == EACCES && exists) {
+            WriteInPlace(path, name, bytes);
+            return;
+        }
         ThrowFileError(MsgCannotCreateFile, path, ErrnoText(errno));
     }
     if (!WriteAll(file.Fd(), bytes) || !file.Finish())

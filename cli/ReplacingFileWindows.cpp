@@ -13,36 +13,38 @@
 
 // Windows has no unnamed files and no symbolic links a user makes in passing:
 // the new file always has a name beside OUT, and OUT is the path as given.
-// A killed program may leave that file behind.
+// A killed program may leave that file behind. The window's Save does the
+// same (format/WindowsReplace.h).
 
 TReplacingFile::TReplacingFile(std::string path, TTemporaryKind)
     : FPath(std::move(path))
-    , FTarget(FPath)
 {
-    const DWORD attributes = ::GetFileAttributesW(Widen(FTarget).c_str());
+    const DWORD attributes = ::GetFileAttributesW(Widen(FPath).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw ECliFailure(WithReason("cannot write " + Quoted(FPath), EISDIR));
     std::wstring created;
-    FFd = CreateFileBeside(Widen(FTarget), created);
+    FFd = CreateFileBeside(Widen(FPath), created);
     if (FFd < 0)
         throw ECliFailure(WithReason("cannot create a file beside " + Quoted(FPath), errno));
     FTemporaryPath = Narrow(created);
 }
 
-void TReplacingFile::LinkUnnamedTemporary()
+int TReplacingFile::Fd() const noexcept
 {
+    return FFd;
 }
 
-void TReplacingFile::Commit()
+std::string TReplacingFile::Commit()
 {
     // On disk before the replacement, so a crash cannot swap OUT for an empty file.
     if (::_commit(FFd) != 0)
         throw ECliFailure(WithReason("cannot write " + Quoted(FPath), errno));
     if (::_close(std::exchange(FFd, -1)) != 0)
         throw ECliFailure(WithReason("cannot write " + Quoted(FPath), errno));
-    if (const unsigned long error = ReplaceInOneStep(Widen(FTarget), Widen(FTemporaryPath)); error != 0)
+    if (const unsigned long error = ReplaceInOneStep(Widen(FPath), Widen(FTemporaryPath)); error != 0)
         throw ECliFailure(WithWindowsReason("cannot replace " + Quoted(FPath), error));
     FCommitted = true;
+    return {};
 }
 
 TReplacingFile::~TReplacingFile()
