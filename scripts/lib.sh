@@ -8,7 +8,7 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev libssl-dev openssl xvfb xauth x11-u
                g++-mingw-w64-x86-64-posix wine wine64 googletest libgcrypt-mingw-w64-dev
                lintian desktop-file-utils appstream python3-debian)
 # Building Qt for Windows from Debian's source (scripts/build-qt-windows).
-QT_WINDOWS_PACKAGES=(dpkg-dev xz-utils cmake ninja-build perl qt6-base-dev-tools g++-mingw-w64-x86-64-posix)
+QT_WINDOWS_PACKAGES=(dpkg-dev xz-utils patch cmake ninja-build perl qt6-base-dev-tools g++-mingw-w64-x86-64-posix)
 # The fuzzers' runtime has its own package on Debian 12; elsewhere clang carries it.
 if apt-cache show libclang-rt-dev >/dev/null 2>&1; then
     TEST_PACKAGES+=(libclang-rt-dev)
