@@ -62,9 +62,9 @@ TEST(ByteModel, TypingIsOneStepUntilSealed)
     TEditHistory history;
     history.Replace(document, 0, 0, "x");
     for (const char* typed : { "a", "b", "c" })
-        history.Replace(document, document.Size(), 0, typed, true);
+        history.Replace(document, document.Size(), 0, typed, TEditHistory::TKind::Typing);
     history.Seal();
-    history.Replace(document, document.Size(), 0, "d", true);
+    history.Replace(document, document.Size(), 0, "d", TEditHistory::TKind::Typing);
     EXPECT_EQ(document.Text(), "xabcd");
     history.Undo(document);
     EXPECT_EQ(document.Text(), "xabc");
