@@ -3,6 +3,7 @@
 // screen readers, and that a long line is laid out only where it is seen.
 #include "TextMemo.h"
 #include "AppSetup.h"
+#include "KeyScript.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,38 +20,6 @@
 
 Q_DECLARE_METATYPE(std::string)
 
-namespace {
-
-// A key script: "Left", "S+Right" (Shift), "C+Home" (Ctrl), "CS+Z", or
-// "t:text" to type.
-void Press(QWidget* widget, const QString& script)
-{
-    static const QHash<QString, Qt::Key> keys { { "Left", Qt::Key_Left }, { "Right", Qt::Key_Right },
-        { "Up", Qt::Key_Up }, { "Down", Qt::Key_Down }, { "Home", Qt::Key_Home }, { "End", Qt::Key_End },
-        { "PgUp", Qt::Key_PageUp }, { "PgDn", Qt::Key_PageDown }, { "BS", Qt::Key_Backspace },
-        { "Del", Qt::Key_Delete }, { "Enter", Qt::Key_Return }, { "A", Qt::Key_A }, { "C", Qt::Key_C },
-        { "V", Qt::Key_V }, { "X", Qt::Key_X }, { "Y", Qt::Key_Y }, { "Z", Qt::Key_Z } };
-    for (const QString& token : script.split(u' ', Qt::SkipEmptyParts)) {
-        if (token.startsWith(QLatin1String("t:"))) {
-            QTest::keyClicks(widget, token.mid(2));
-            continue;
-        }
-        Qt::KeyboardModifiers modifiers;
-        QString key = token;
-        const qsizetype plus = token.indexOf(u'+');
-        if (plus > 0) {
-            if (token.left(plus).contains(u'C'))
-                modifiers |= Qt::ControlModifier;
-            if (token.left(plus).contains(u'S'))
-                modifiers |= Qt::ShiftModifier;
-            key = token.mid(plus + 1);
-        }
-        QVERIFY2(keys.contains(key), qPrintable(token));
-        QTest::keyClick(widget, keys[key], modifiers);
-    }
-}
-
-} // namespace
 
 class TextMemoTest : public QObject {
     Q_OBJECT
