@@ -452,12 +452,11 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    const bool selectPage = event->matches(QKeySequence::SelectNextPage)
-        || event->matches(QKeySequence::SelectPreviousPage);
+    const bool selectPage
+        = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage);
     if (selectPage || event->matches(QKeySequence::MoveToNextPage)
         || event->matches(QKeySequence::MoveToPreviousPage)) {
-        const bool down
-            = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::MoveToNextPage);
+        const bool down = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::MoveToNextPage);
         PageMove(down ? 1 : -1, selectPage);
         if (selectPage)
             OfferPrimarySelection();
@@ -513,8 +512,7 @@ void TTextMemo::mousePressEvent(QMouseEvent* event)
         return;
     FGoalX = -1;
     const QPoint point = event->position().toPoint();
-    if (FTripleClick.isActive()
-        && (point - FDoubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+    if (FTripleClick.isActive() && (point - FDoubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
         FTripleClick.stop();
         const TByteRange paragraph = ParagraphAt(FDocument, PositionAt(event->position()));
         FClickUnit = TClickUnit::Paragraph;
@@ -645,8 +643,7 @@ void TTextMemo::StartDrag()
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     // Moved out to another program: the text leaves this one. A move inside
     // the editor was done by the drop.
-    if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport()
-        && Selection() == dragged) {
+    if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport() && Selection() == dragged) {
         RunHandler(window(), [this] { DeleteSelection(); });
     }
 }

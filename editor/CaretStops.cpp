@@ -194,6 +194,7 @@ TByteRange WordAt(const TByteDocument& document, const TTextRules& rules, std::s
 TByteRange ParagraphAt(const TByteDocument& document, std::size_t pos)
 {
     const std::size_t index = document.ParagraphOf(pos);
-    const std::size_t next = index + 1 < document.ParagraphCount() ? document.ParagraphStart(index + 1) : document.Size();
+    const std::size_t next
+        = index + 1 < document.ParagraphCount() ? document.ParagraphStart(index + 1) : document.Size();
     return { document.ParagraphStart(index), next };
 }

@@ -147,11 +147,17 @@ void TEditHistory::Clear() noexcept
 
 void TEditHistory::DropOldest()
 {
-    while (FUndo.size() > 1 && (FUndo.size() + FRedo.size() > MaxSteps || FKeptBytes > MaxBytes)) {
-        // A command's later changes go with its first.
+    // A command's later changes count with its first, and go with it.
+    const auto commands = [](const std::deque<TStep>& steps) {
+        return static_cast<std::size_t>(
+            std::count_if(steps.begin(), steps.end(), [](const TStep& step) { return step.Kind != TKind::Follows; }));
+    };
+    std::size_t steps = commands(FUndo) + commands(FRedo);
+    while (steps > 1 && (steps > MaxSteps || FKeptBytes > MaxBytes) && commands(FUndo) > 1) {
         do {
             FKeptBytes -= FUndo.front().Removed.size();
             FUndo.pop_front();
-        } while (FUndo.size() > 1 && FUndo.front().Kind == TKind::Follows);
+        } while (!FUndo.empty() && FUndo.front().Kind == TKind::Follows);
+        --steps;
     }
 }

@@ -226,8 +226,6 @@ void StockEditorTest::keysAgree()
     Press(FMemo, script);
     const TState ours = OurState(*FMemo);
 
-    if (qEnvironmentVariableIsSet("SHOW_STATES"))
-        qDebug() << Describe(ours) << Describe(stock);
     if (oursText.isNull()) {
         QVERIFY2(ours.Text == stock.Text && ours.Caret == stock.Caret && ours.Anchor == stock.Anchor,
             qPrintable(QStringLiteral("ours %1, stock %2").arg(Describe(ours), Describe(stock))));
@@ -242,9 +240,9 @@ void StockEditorTest::keysAgree()
 namespace {
 
 // A paragraph that wraps into several rows in a 400-pixel editor.
-const QString WrappedParagraph = QStringLiteral(
-    "The quick brown fox jumps over the lazy dog while the cat watches from the warm windowsill and "
-    "yawns, then both of them fall asleep in the afternoon sun until evening comes.");
+const QString WrappedParagraph
+    = QStringLiteral("The quick brown fox jumps over the lazy dog while the cat watches from the warm windowsill and "
+                     "yawns, then both of them fall asleep in the afternoon sun until evening comes.");
 
 int CaretY(QWidget* editor)
 {

@@ -8,10 +8,12 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -19,7 +21,6 @@
 #include <set>
 
 Q_DECLARE_METATYPE(std::string)
-
 
 class TextMemoTest : public QObject {
     Q_OBJECT
@@ -44,6 +45,9 @@ private slots:
     void tabsReachTheNextStop();
     void caretBlinks();
     void middleClickPastesThePrimarySelection();
+    void clickGestures();
+    void dragAndDrop();
+    void notificationsOncePerChange();
 
 private:
     std::unique_ptr<QWidget> FWindow;
@@ -319,11 +323,18 @@ void TextMemoTest::rowsAfterEditsMatchAFreshLayout()
     FMemo->SetByteText(start);
     for (int step = 0; step < 200; ++step) {
         const std::size_t size = FMemo->ByteSize();
-        const auto action = random() % 6;
+        const auto action = random() % 8;
         if (action == 0) {
             FMemo->Undo();
         } else if (action == 1) {
             FMemo->Redo();
+        } else if (action >= 6) {
+            // The editing keys, at a random place.
+            static const char* const Keys[] = { "BS", "Del", "C+BS", "C+Del", "t:ab", "t:x Enter", "S+Right BS",
+                "C+Right C+Del", "End t:y", "Down t:z" };
+            const std::size_t at = size ? random() % (size + 1) : 0;
+            FMemo->SetSelection(at, at);
+            Press(FMemo, QString::fromLatin1(Keys[random() % std::size(Keys)]));
         } else {
             const std::size_t a = size ? random() % (size + 1) : 0;
             const std::size_t b = std::min(size, a + random() % 12);
@@ -441,6 +452,147 @@ void TextMemoTest::middleClickPastesThePrimarySelection()
     Press(FMemo, "C+A");
     QTest::mouseClick(FMemo->viewport(), Qt::MiddleButton, {}, QPoint(2, 8));
     QCOMPARE(FMemo->ByteText(), std::string("one \xFFtwoone \xFFtwo"));
+}
+
+namespace {
+
+// Where the editor shows the caret at byte pos, for clicking there.
+QPoint PointOf(TTextMemo* memo, std::size_t pos)
+{
+    memo->SetSelection(pos, pos);
+    return memo->CaretRect().center() + QPoint(1, 0);
+}
+
+void MoveWithButton(QWidget* view, QPoint point)
+{
+    QMouseEvent move(QEvent::MouseMove, point, view->mapToGlobal(point), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+}
+
+} // namespace
+
+void TextMemoTest::clickGestures()
+{
+    const std::string text = "say \xE2\x80\x9Cquoted\xE2\x80\x9D now\r\nsecond line here\r\nthird";
+    FMemo->SetByteText(text);
+    QWidget* view = FMemo->viewport();
+    const QPoint inQuoted = PointOf(FMemo, 10);
+    const QPoint inSecond = PointOf(FMemo, 24);
+    const QPoint inHere = PointOf(FMemo, 34);
+    // A double-click takes the word, not the quotation marks around it.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, inQuoted);
+    QCOMPARE(FMemo->SelectedBytes(), std::string("quoted"));
+    // A third click soon after takes the paragraph with its line break.
+    QTest::mousePress(view, Qt::LeftButton, {}, inQuoted);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, inQuoted);
+    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 21));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // A double-click then a drag extends by whole words.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, inSecond);
+    QCOMPARE(FMemo->SelectedBytes(), std::string("second"));
+    MoveWithButton(view, inHere);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, inHere);
+    QCOMPARE(FMemo->SelectedBytes(), std::string("second line here"));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // A triple-click then a drag extends by paragraphs.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, inQuoted);
+    QTest::mousePress(view, Qt::LeftButton, {}, inQuoted);
+    MoveWithButton(view, inSecond);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, inSecond);
+    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 39));
+    // A click in the padding above the first row shown lands on that row.
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line\r\n";
+    FMemo->SetByteText(lines);
+    FMemo->verticalScrollBar()->setValue(20);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 1));
+    QVERIFY2(FMemo->CaretRect().top() >= 0, qPrintable(QString::number(FMemo->CaretRect().top())));
+    QCOMPARE(FMemo->CaretPosition() / 6, 20u);
+}
+
+void TextMemoTest::dragAndDrop()
+{
+    QWidget* view = FMemo->viewport();
+    FMemo->SetByteText("one two three");
+    FMemo->ClearUndoHistory();
+    // Pressing in the selection and moving begins a drag and keeps the selection.
+    FMemo->SetSelection(4, 7);
+    const QPoint inTwo = PointOf(FMemo, 5);
+    FMemo->SetSelection(4, 7);
+    QTest::mousePress(view, Qt::LeftButton, {}, inTwo);
+    MoveWithButton(view, inTwo + QPoint(40, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, inTwo + QPoint(40, 0));
+    QCOMPARE(FMemo->SelectedBytes(), std::string("two"));
+    // A press in the selection without a drag puts the caret there.
+    QTest::mouseClick(view, Qt::LeftButton, {}, inTwo);
+    QCOMPARE(FMemo->AnchorPosition(), FMemo->CaretPosition());
+    // Bytes dropped from elsewhere go in where they are dropped, as one step.
+    QMimeData data;
+    data.setData(TTextMemo::BytesMimeType, QByteArray("\xFF!"));
+    QDropEvent dropped(PointOf(FMemo, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &dropped);
+    QCOMPARE(FMemo->ByteText(), std::string("one\xFF! two three"));
+    QCOMPARE(FMemo->CaretPosition(), 5u);
+    FMemo->Undo();
+    QCOMPARE(FMemo->ByteText(), std::string("one two three"));
+}
+
+namespace {
+
+QMap<QAccessible::Event, int> AccessibleEvents;
+
+void CountAccessibleEvent(QAccessibleEvent* event)
+{
+    ++AccessibleEvents[event->type()];
+}
+
+} // namespace
+
+void TextMemoTest::notificationsOncePerChange()
+{
+    FWindow->activateWindow();
+    const bool active = QTest::qWaitForWindowActive(FWindow.get());
+    QAccessible::setActive(true);
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(CountAccessibleEvent);
+    QSignalSpy inputMethod(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "typing", [&] { Press(FMemo, "t:x"); } },
+        { "Enter", [&] { Press(FMemo, "Enter"); } },
+        { "Backspace", [&] { Press(FMemo, "BS"); } },
+        { "Ctrl+Backspace", [&] { Press(FMemo, "C+BS"); } },
+        { "Delete", [&] { Press(FMemo, "Home Del"); } },
+        { "paste", [&] { Press(FMemo, "C+V"); } },
+        { "undo", [&] { FMemo->Undo(); } },
+        { "redo", [&] { FMemo->Redo(); } },
+        { "cut", [&] { Press(FMemo, "S+Left C+X"); } },
+        { "new text", [&] { FMemo->SetByteText("new text"); } },
+        { "drop",
+            [&] {
+                QMimeData data;
+                data.setText(QStringLiteral("dropped"));
+                QDropEvent event(QPointF(6, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(FMemo->viewport(), &event);
+            } },
+    };
+    FMemo->SetByteText("some words here");
+    FMemo->SetSelection(10, 10);
+    for (const auto& [name, change] : changes) {
+        // Moving the caret before a change tells of the caret alone.
+        Press(FMemo, "End");
+        AccessibleEvents.clear();
+        inputMethod.clear();
+        const std::string before = FMemo->ByteText();
+        change();
+        QVERIFY2(FMemo->ByteText() != before, name);
+        QVERIFY2(AccessibleEvents.value(QAccessible::TextUpdated) == 1, name);
+        QVERIFY2(AccessibleEvents.value(QAccessible::TextCaretMoved) == 1, name);
+        if (active)
+            QVERIFY2(inputMethod.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(name).arg(inputMethod.size())));
+    }
+    QAccessible::installUpdateHandler(previous);
+    QAccessible::setActive(false);
 }
 
 QTEST_MAIN(TextMemoTest)
