@@ -15,12 +15,22 @@ namespace {
 // Tab stops are this many spaces apart, measured from the row's start, so
 // that a row's layout never depends on another row.
 constexpr int TabSpaces = 8;
-// Widths of shaped pieces kept before the cache starts again.
-constexpr qsizetype MaxShapedWidths = 4096;
 
 QString CodeText(char32_t code)
 {
     return QString::fromUcs4(&code, 1);
+}
+
+// FNV-1a over the bytes of [from, to): a piece's key in the width cache.
+// Two pieces that collide would share a width and no more.
+std::uint64_t PieceKey(const TByteDocument& document, std::size_t from, std::size_t to) noexcept
+{
+    std::uint64_t hash = 0xCBF29CE484222325;
+    for (std::size_t pos = from; pos < to; ++pos) {
+        hash ^= static_cast<unsigned char>(document.At(pos));
+        hash *= 0x100000001B3;
+    }
+    return hash;
 }
 
 } // namespace
@@ -44,7 +54,16 @@ void TRowLayout::SetFont(const QFont& font)
     for (std::size_t c = 0; c < FAsciiAdvance.size(); ++c)
         FAsciiAdvance[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
     FAsciiAdvance['\t'] = TabSpaces * FAsciiAdvance[' '];
-    FMarkerAdvance = QFontMetricsF(FMarkerFont).horizontalAdvance(QStringLiteral("FF")) + 4;
+    // The widest label, then a pixel of room and the box's line on each side.
+    const QFontMetricsF markerMetrics(FMarkerFont);
+    qreal digit = 0;
+    for (const QChar c : QStringLiteral("0123456789ABCDEF"))
+        digit = std::max(digit, markerMetrics.horizontalAdvance(c));
+    FShapedStyle.Font = FFont;
+    FShapedStyle.TabStop = std::max<qreal>(1, TabSpaces * FAsciiAdvance[' ']);
+    FShapedStyle.MarkerAdvance = std::ceil(2 * digit) + 6;
+    FShapedStyle.MarkerSpacing
+        = FShapedStyle.MarkerAdvance - metrics.horizontalAdvance(QString(QChar(QChar::ReplacementCharacter)));
     FAdvances.clear();
     FShapedWidths.clear();
     FMeasuredAdvance = 0;
@@ -64,6 +83,7 @@ void TRowLayout::SetWidth(qreal width)
 void TRowLayout::ForgetRows()
 {
     FParagraphs.clear();
+    FShapedRows.clear();
     FMeasuredRows = 0;
     FMeasuredParagraphs = 0;
 }
@@ -71,7 +91,7 @@ void TRowLayout::ForgetRows()
 qreal TRowLayout::Advance(const TUtf8Char& c) const
 {
     if (IsMarker(c))
-        return FMarkerAdvance;
+        return FShapedStyle.MarkerAdvance;
     if (c.Code < 0x80)
         return FAsciiAdvance[c.Code];
     auto found = FAdvances.constFind(c.Code);
@@ -84,20 +104,20 @@ qreal TRowLayout::Advance(const TUtf8Char& c) const
 
 qreal TRowLayout::TabAdvance(qreal x) const noexcept
 {
-    const qreal stop = std::max<qreal>(1, TabSpaces * FAsciiAdvance[' ']);
+    const qreal stop = FShapedStyle.TabStop;
     return (std::floor(x / stop) + 1) * stop - x;
 }
 
 qreal TRowLayout::ShapedWidth(std::size_t from, std::size_t to) const
 {
-    const TShapedRun run(FDocument, from, to, FFont);
-    const auto found = FShapedWidths.constFind(run.Text());
-    if (found != FShapedWidths.constEnd())
-        return *found;
+    const std::uint64_t key = PieceKey(FDocument, from, to);
+    const auto found = FShapedWidths.find(key);
+    if (found != FShapedWidths.end())
+        return found->second;
     if (FShapedWidths.size() >= MaxShapedWidths)
         FShapedWidths.clear();
-    const qreal width = run.Width();
-    FShapedWidths.insert(run.Text(), width);
+    const qreal width = TShapedRow(FDocument, from, to, FShapedStyle).Width();
+    FShapedWidths.emplace(key, width);
     return width;
 }
 
@@ -114,6 +134,7 @@ TRowLayout::TRowUnit TRowLayout::UnitAt(std::size_t pos, std::size_t limit, qrea
 
 void TRowLayout::Changed(std::size_t pos, std::size_t removed, std::size_t inserted)
 {
+    FShapedRows.clear();
     if (pos == 0 && inserted == FDocument.Size()) {
         // A new text: what was measured of the old one says nothing of it.
         ForgetRows();
@@ -394,14 +415,43 @@ std::size_t TRowLayout::KeptRows() const noexcept
     return rows;
 }
 
+bool TRowLayout::NeedsShapedRow(std::size_t row, std::size_t end) const
+{
+    for (std::size_t pos = row; pos < end;) {
+        if (static_cast<unsigned char>(FDocument.At(pos)) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const TUtf8Char c = CharAt(FDocument, pos);
+        if (NeedsShaping(c) || JoinsPrevious(c))
+            return true;
+        pos += c.Length;
+    }
+    return false;
+}
+
+const TShapedRow* TRowLayout::ShapedRowOf(std::size_t row)
+{
+    const auto found = FShapedRows.find(row);
+    if (found != FShapedRows.end())
+        return found->second.get();
+    const std::size_t end = RowTextEnd(row);
+    if (!NeedsShapedRow(row, end))
+        return nullptr;
+    if (FShapedRows.size() >= MaxShapedRows)
+        FShapedRows.clear();
+    return FShapedRows.emplace(row, std::make_unique<TShapedRow>(FDocument, row, end, FShapedStyle))
+        .first->second.get();
+}
+
 qreal TRowLayout::XOf(std::size_t row, std::size_t pos)
 {
+    if (const TShapedRow* shaped = ShapedRowOf(row))
+        return shaped->XOf(pos);
     const std::size_t end = RowTextEnd(row);
     qreal x = 0;
     for (std::size_t i = row; i < pos && i < end;) {
         const TRowUnit unit = UnitAt(i, end, x);
-        if (unit.Shaped && pos < unit.End)
-            return x + TShapedRun(FDocument, i, unit.End, FFont).XOf(pos);
         x += unit.Width;
         i = unit.End;
     }
@@ -410,17 +460,46 @@ qreal TRowLayout::XOf(std::size_t row, std::size_t pos)
 
 std::size_t TRowLayout::PositionAt(std::size_t row, qreal x)
 {
+    if (const TShapedRow* shaped = ShapedRowOf(row))
+        return shaped->PositionAt(x);
     const std::size_t end = RowTextEnd(row);
     qreal left = 0;
     for (std::size_t i = row; i < end;) {
         const TRowUnit unit = UnitAt(i, end, left);
-        if (x < left + unit.Width) {
-            if (unit.Shaped)
-                return TShapedRun(FDocument, i, unit.End, FFont).PositionAt(x - left);
+        if (x < left + unit.Width)
             return x < left + unit.Width / 2 ? i : unit.End;
-        }
         left += unit.Width;
         i = unit.End;
     }
     return end;
+}
+
+std::optional<std::size_t> TRowLayout::StopLeftOf(std::size_t row, std::size_t pos)
+{
+    if (const TShapedRow* shaped = ShapedRowOf(row))
+        return shaped->StopBeside(pos, false);
+    if (pos <= row)
+        return std::nullopt;
+    return PreviousCharStart(FDocument, std::min(pos, RowTextEnd(row)));
+}
+
+std::optional<std::size_t> TRowLayout::StopRightOf(std::size_t row, std::size_t pos)
+{
+    if (const TShapedRow* shaped = ShapedRowOf(row))
+        return shaped->StopBeside(pos, true);
+    if (pos >= RowTextEnd(row))
+        return std::nullopt;
+    return NextCharEnd(FDocument, std::max(pos, row));
+}
+
+std::vector<TXSpan> TRowLayout::SelectionSpans(std::size_t row, std::size_t from, std::size_t to)
+{
+    if (const TShapedRow* shaped = ShapedRowOf(row))
+        return shaped->Spans(from, to);
+    const std::size_t end = RowTextEnd(row);
+    from = std::max(from, row);
+    to = std::min(to, end);
+    if (from >= to)
+        return {};
+    return { { XOf(row, from), XOf(row, to) } };
 }

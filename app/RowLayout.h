@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "ShapedRow.h"
 #include "Utf8Chars.h"
 
 #include <QFont>
@@ -9,8 +10,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TByteDocument;
@@ -31,6 +35,9 @@ public:
     void SetWidth(qreal width);
     const QFont& Font() const noexcept { return FFont; }
     const QFont& MarkerFont() const noexcept { return FMarkerFont; }
+    // The width of a boxed hex value: its widest label with room around it.
+    qreal MarkerAdvance() const noexcept { return FShapedStyle.MarkerAdvance; }
+    const TByteDocument& Document() const noexcept { return FDocument; }
     qreal RowHeight() const noexcept { return FRowHeight; }
     qreal Ascent() const noexcept { return FAscent; }
 
@@ -72,22 +79,37 @@ public:
     };
     // The unit at pos, at x within its row, the text ending at limit.
     TRowUnit UnitAt(std::size_t pos, std::size_t limit, qreal x) const;
-    // The x of pos within its row, and the character start nearest to x.
-    qreal XOf(std::size_t row, std::size_t pos);
-    std::size_t PositionAt(std::size_t row, qreal x);
 
-    // Characters drawn as a boxed hex value: bytes that are not UTF-8 and
-    // control characters, which have no picture of their own.
-    static bool IsMarker(const TUtf8Char& c) noexcept
-    {
-        return !c.Valid || (c.Code < 0x20 && c.Code != '\t') || c.Code == 0x7F;
-    }
+    // The geometry of one row, for the editing commands and for painting. A
+    // row is named by its start; x is measured from its left edge; positions
+    // are caret stops in [row, RowTextEnd(row)]. In a row that needs shaping
+    // the caret and the selection follow the order in which its runs are
+    // drawn (right-to-left runs reversed); elsewhere a row reads left to right.
+    //
+    // The x of the caret at pos.
+    qreal XOf(std::size_t row, std::size_t pos);
+    // The caret stop nearest to x.
+    std::size_t PositionAt(std::size_t row, qreal x);
+    // The caret stop drawn next to pos on its left or right; none at the row's edge.
+    std::optional<std::size_t> StopLeftOf(std::size_t row, std::size_t pos);
+    std::optional<std::size_t> StopRightOf(std::size_t row, std::size_t pos);
+    // Where the row's characters of [from, to) are drawn, left to right,
+    // touching spans joined: the rectangles of a selection within the row.
+    std::vector<TXSpan> SelectionSpans(std::size_t row, std::size_t from, std::size_t to);
+    // The row as Qt lays it out when it holds characters that need shaping;
+    // null when its characters are drawn one by one.
+    const TShapedRow* ShapedRowOf(std::size_t row);
 
 private:
     // Paragraphs whose rows are kept before Trim forgets the farthest.
     static constexpr std::size_t MaxKeptParagraphs = 8192;
     // Up to this many paragraphs, estimates count laid-out ones exactly.
     static constexpr std::size_t ExactParagraphs = 512;
+    // Widths of shaped pieces kept before the cache starts again: the pieces
+    // of some 10,000 rows, in about 5 MB.
+    static constexpr std::size_t MaxShapedWidths = std::size_t { 1 } << 17;
+    // Shaped rows kept laid out: more than a view shows.
+    static constexpr std::size_t MaxShapedRows = 256;
 
     struct TParagraphRows {
         std::vector<std::size_t> Starts { 0 }; // from the paragraph's start
@@ -106,6 +128,7 @@ private:
     TParagraphRows& RowsOfParagraph(std::size_t paragraph);
     qreal TabAdvance(qreal x) const noexcept;
     qreal ShapedWidth(std::size_t from, std::size_t to) const;
+    bool NeedsShapedRow(std::size_t row, std::size_t end) const;
     // Finds rows of the paragraph until one starts after offset or it ends.
     void LayOutUntil(std::size_t paragraphStart, TParagraphRows& rows, std::size_t offset);
     TRowPlace PlaceOf(std::size_t pos);
@@ -128,10 +151,12 @@ private:
     mutable std::size_t FMeasuredBytes = 0;
     std::size_t FMeasuredRows = 0;
     std::size_t FMeasuredParagraphs = 0;
-    qreal FMarkerAdvance = 16;
+    TShapedRowStyle FShapedStyle;
     std::array<qreal, 128> FAsciiAdvance {};
     mutable QHash<char32_t, qreal> FAdvances;
-    mutable QHash<QString, qreal> FShapedWidths;
+    // By a hash of the piece's bytes, so that a piece seen before costs no layout.
+    mutable std::unordered_map<std::uint64_t, qreal> FShapedWidths;
+    std::unordered_map<std::size_t, std::unique_ptr<TShapedRow>> FShapedRows;
     // Rows of the paragraphs laid out, by the paragraph's start.
     std::map<std::size_t, TParagraphRows> FParagraphs;
 };

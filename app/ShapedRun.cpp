@@ -3,7 +3,7 @@
 
 #include "ByteDocument.h"
 
-#include <QPainter>
+#include <QChar>
 
 namespace {
 
@@ -73,16 +73,6 @@ bool IsSimpleScript(char32_t code) noexcept
     }
 }
 
-void Append(QString& text, char32_t code)
-{
-    if (QChar::requiresSurrogates(code)) {
-        text += QChar::highSurrogate(code);
-        text += QChar::lowSurrogate(code);
-    } else {
-        text += QChar(static_cast<char16_t>(code));
-    }
-}
-
 } // namespace
 
 bool NeedsShaping(const TUtf8Char& c) noexcept
@@ -115,44 +105,4 @@ std::size_t ShapedRunEnd(const TByteDocument& document, std::size_t pos, std::si
         ++characters;
     }
     return end;
-}
-
-TShapedRun::TShapedRun(const TByteDocument& document, std::size_t from, std::size_t to, const QFont& font)
-    : FFrom(from)
-{
-    for (std::size_t pos = from; pos < to;) {
-        const TUtf8Char c = CharAt(document, pos);
-        const qsizetype before = FText.size();
-        Append(FText, c.Valid ? c.Code : char32_t { QChar::ReplacementCharacter });
-        FByteOfUnit.insert(FByteOfUnit.end(), static_cast<std::size_t>(FText.size() - before), pos);
-        pos += c.Length;
-    }
-    FByteOfUnit.push_back(to);
-    FLayout.setText(FText);
-    FLayout.setFont(font);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    option.setWrapMode(QTextOption::NoWrap);
-    FLayout.setTextOption(option);
-    FLayout.beginLayout();
-    FLine = FLayout.createLine();
-    FLine.setLineWidth(1e6);
-    FLayout.endLayout();
-}
-
-qreal TShapedRun::XOf(std::size_t pos) const
-{
-    const auto unit = std::lower_bound(FByteOfUnit.begin(), FByteOfUnit.end(), pos);
-    return FLine.cursorToX(static_cast<int>(unit - FByteOfUnit.begin()));
-}
-
-std::size_t TShapedRun::PositionAt(qreal x) const
-{
-    const int unit = FLine.xToCursor(x);
-    return FByteOfUnit[static_cast<std::size_t>(std::clamp<int>(unit, 0, static_cast<int>(FText.size())))];
-}
-
-void TShapedRun::Draw(QPainter& painter, QPointF topLeft, qreal ascent) const
-{
-    FLayout.draw(&painter, topLeft + QPointF(0, ascent - FLine.ascent()));
 }

@@ -3,14 +3,8 @@
 
 #include "Utf8Chars.h"
 
-#include <QFont>
-#include <QString>
-#include <QTextLayout>
-
 #include <cstddef>
-#include <vector>
 
-class QPainter;
 class TByteDocument;
 
 // Characters that cannot be drawn from per-character advances: combining
@@ -19,30 +13,15 @@ class TByteDocument;
 bool NeedsShaping(const TUtf8Char& c) noexcept;
 // Characters that belong to the one before them: a caret never stops before one.
 bool JoinsPrevious(const TUtf8Char& c) noexcept;
-
-// A bounded piece of characters that need shaping, laid out by Qt as one
-// line: its width, where a caret goes inside it and what a click hits.
-class TShapedRun {
-public:
-    TShapedRun(const TByteDocument& document, std::size_t from, std::size_t to, const QFont& font);
-
-    const QString& Text() const noexcept { return FText; }
-    qreal Width() const { return FLine.naturalTextWidth(); }
-    // The x of the caret at pos (from <= pos <= to) from the run's left.
-    qreal XOf(std::size_t pos) const;
-    // The character start nearest to x, as a caret stop.
-    std::size_t PositionAt(qreal x) const;
-    void Draw(QPainter& painter, QPointF topLeft, qreal ascent) const;
-
-private:
-    std::size_t FFrom;
-    QString FText;
-    std::vector<std::size_t> FByteOfUnit; // each UTF-16 unit's byte offset, then the end
-    QTextLayout FLayout;
-    QTextLine FLine;
-};
+// Characters drawn as a boxed hex value: bytes that are not UTF-8 and
+// control characters, which have no picture of their own.
+constexpr bool IsMarker(const TUtf8Char& c) noexcept
+{
+    return !c.Valid || (c.Code < 0x20 && c.Code != '\t') || c.Code == 0x7F;
+}
 
 // The end of the piece of shaped characters starting at pos, pos itself when
 // the character there needs no shaping: at most MaxCharacters characters,
-// and never splitting a character from the marks that belong to it.
+// and never splitting a character from the marks that belong to it. Rows are
+// found from the widths of such pieces, each measured once.
 std::size_t ShapedRunEnd(const TByteDocument& document, std::size_t pos, std::size_t limit);

@@ -4,6 +4,7 @@
 #include "AppErrors.h"
 #include "DisplayText.h"
 #include "ErrorDisplay.h"
+#include "RowPainter.h"
 #include "ShapedRun.h"
 #include "TextBytes.h"
 #include "TextMemoAccessible.h"
@@ -136,6 +137,7 @@ void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret)
 
 void TTextMemo::NotifyTextChanged()
 {
+    emit TextChanged();
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent update(this, 0, QString(), QString());
         QAccessible::updateAccessibility(&update);
@@ -257,6 +259,7 @@ void TTextMemo::Select(TSelection selection)
 
 void TTextMemo::ChangedSelection()
 {
+    emit CaretMoved();
     RestartCaretBlink();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
@@ -614,6 +617,11 @@ void TTextMemo::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (FTripleClick.isActive()) {
+        // A third click that came quickly enough to count as a double-click again.
+        mousePressEvent(event);
+        return;
+    }
     FMightDrag = false;
     const TByteRange word = WordAt(FDocument, FRules, PositionAt(event->position()));
     FClickUnit = TClickUnit::Word;
@@ -817,16 +825,20 @@ void TTextMemo::paintEvent(QPaintEvent*)
     QPainter painter(viewport());
     const std::size_t from = std::min(FAnchor, FCaret);
     const std::size_t to = std::max(FAnchor, FCaret);
+    const TRowColours colours = RowColours(palette(), hasFocus());
     std::size_t row = FTop;
     for (int shown = 0; shown <= VisibleRows(); ++shown) {
         const auto next = FLayout.NextRow(row);
-        PaintRow(painter, row, next.value_or(FDocument.Size()), Margin + shown * FLayout.RowHeight(), from, to);
+        PaintRow(painter, FLayout, row, next.value_or(FDocument.Size()),
+            QPointF(Margin, Margin + shown * FLayout.RowHeight()), from, to, colours);
         if (!next)
             break;
         row = *next;
     }
 
-    if (hasFocus()) {
+    // The caret only where its row is in view: above it, its rectangle
+    // would reach into the margin at the top.
+    if (hasFocus() && RowsFromTop(FLayout.RowStartOf(FCaret)) >= 0) {
         const QRect caret = CaretRect();
         if (!FPreedit.isEmpty()) {
             painter.setFont(FLayout.Font());
@@ -841,86 +853,4 @@ void TTextMemo::paintEvent(QPaintEvent*)
         }
     }
     FLayout.Trim(FTop);
-}
-
-void TTextMemo::PaintRow(
-    QPainter& painter, std::size_t row, std::size_t next, qreal top, std::size_t from, std::size_t to)
-{
-    const std::size_t end = FLayout.RowTextEnd(row);
-    const qreal baseline = top + FLayout.Ascent();
-    const QColor text = palette().color(QPalette::Text);
-    const QColor highlight = palette().color(QPalette::Highlight);
-    const QColor highlighted = palette().color(QPalette::HighlightedText);
-    painter.setFont(FLayout.Font());
-
-    QString run;
-    qreal runX = Margin;
-    bool runSelected = false;
-    const auto flush = [&](qreal x) {
-        if (run.isEmpty())
-            return;
-        if (runSelected)
-            painter.fillRect(QRectF(runX, top, x - runX, FLayout.RowHeight()), highlight);
-        painter.setPen(runSelected ? highlighted : text);
-        painter.drawText(QPointF(runX, baseline), run);
-        run.clear();
-    };
-
-    qreal x = Margin;
-    for (std::size_t pos = row; pos < end;) {
-        const TRowLayout::TRowUnit unit = FLayout.UnitAt(pos, end, x - Margin);
-        const qreal advance = unit.Width;
-        if (unit.Shaped) {
-            flush(x);
-            const TShapedRun shaped(FDocument, pos, unit.End, FLayout.Font());
-            if (from < unit.End && to > pos) {
-                const qreal a = shaped.XOf(std::max(from, pos));
-                const qreal b = shaped.XOf(std::min(to, unit.End));
-                painter.fillRect(QRectF(x + std::min(a, b), top, std::abs(b - a), FLayout.RowHeight()), highlight);
-            }
-            painter.setPen(pos >= from && unit.End <= to ? highlighted : text);
-            shaped.Draw(painter, QPointF(x, top), FLayout.Ascent());
-            x += advance;
-            runX = x;
-            runSelected = false;
-            pos = unit.End;
-            continue;
-        }
-        const TUtf8Char c = CharAt(FDocument, pos);
-        const bool selected = pos >= from && pos < to;
-        if (TRowLayout::IsMarker(c) || c.Code == '\t' || selected != runSelected) {
-            flush(x);
-            runX = x;
-            runSelected = selected;
-        }
-        if (TRowLayout::IsMarker(c)) {
-            const QRectF box(x + 1, top + 1, advance - 2, FLayout.RowHeight() - 2);
-            if (selected)
-                painter.fillRect(QRectF(x, top, advance, FLayout.RowHeight()), highlight);
-            painter.setPen(selected ? highlighted : text);
-            painter.drawRect(box.adjusted(0, 0, -1, -1));
-            painter.setFont(FLayout.MarkerFont());
-            const auto byte = static_cast<unsigned>(c.Valid ? c.Code : c.Code - InvalidByteBase);
-            painter.drawText(box, Qt::AlignCenter, QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper());
-            painter.setFont(FLayout.Font());
-            runX = x + advance;
-        } else if (c.Code == '\t') {
-            if (selected)
-                painter.fillRect(QRectF(x, top, advance, FLayout.RowHeight()), highlight);
-            runX = x + advance;
-        } else {
-            if (QChar::requiresSurrogates(c.Code)) {
-                run += QChar::highSurrogate(c.Code);
-                run += QChar::lowSurrogate(c.Code);
-            } else {
-                run += QChar(static_cast<char16_t>(c.Code));
-            }
-        }
-        x += advance;
-        pos += c.Length;
-    }
-    flush(x);
-    // A selected line break shows as a small highlighted space behind the row.
-    if (end < next && end >= from && end < to)
-        painter.fillRect(QRectF(x, top, FLayout.Advance({ ' ', 1, true }), FLayout.RowHeight()), highlight);
 }

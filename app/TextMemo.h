@@ -82,6 +82,12 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+signals:
+    // Once for every change of the text, and of the caret or selection, with
+    // the events screen readers and the input method get at the same time.
+    void TextChanged();
+    void CaretMoved();
+
 protected:
     bool event(QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -144,7 +150,6 @@ private:
     void ChangedSelection();
     QMenu* CreateContextMenu();
     void AutoScroll();
-    void PaintRow(QPainter& painter, std::size_t row, std::size_t next, qreal top, std::size_t from, std::size_t to);
 
     TByteDocument FDocument;
     TEditHistory FHistory;

@@ -463,6 +463,16 @@ QPoint PointOf(TTextMemo* memo, std::size_t pos)
     return memo->CaretRect().center() + QPoint(1, 0);
 }
 
+// A drop from another program, as Qt's drag manager delivers it: first the
+// drag entering, then the drop.
+void Drop(QWidget* view, QPointF point, const QMimeData* data)
+{
+    QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+}
+
 void MoveWithButton(QWidget* view, QPoint point)
 {
     QMouseEvent move(QEvent::MouseMove, point, view->mapToGlobal(point), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -478,14 +488,14 @@ void TextMemoTest::clickGestures()
     QWidget* view = FMemo->viewport();
     const QPoint inQuoted = PointOf(FMemo, 10);
     const QPoint inSecond = PointOf(FMemo, 24);
-    const QPoint inHere = PointOf(FMemo, 34);
+    const QPoint inHere = PointOf(FMemo, 37); // nearer the end of "here" than its start
     // A double-click takes the word, not the quotation marks around it.
     QTest::mouseDClick(view, Qt::LeftButton, {}, inQuoted);
     QCOMPARE(FMemo->SelectedBytes(), std::string("quoted"));
     // A third click soon after takes the paragraph with its line break.
     QTest::mousePress(view, Qt::LeftButton, {}, inQuoted);
     QTest::mouseRelease(view, Qt::LeftButton, {}, inQuoted);
-    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 21));
+    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 22));
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     // A double-click then a drag extends by whole words.
     QTest::mouseDClick(view, Qt::LeftButton, {}, inSecond);
@@ -499,7 +509,7 @@ void TextMemoTest::clickGestures()
     QTest::mousePress(view, Qt::LeftButton, {}, inQuoted);
     MoveWithButton(view, inSecond);
     QTest::mouseRelease(view, Qt::LeftButton, {}, inSecond);
-    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 39));
+    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 40));
     // A click in the padding above the first row shown lands on that row.
     std::string lines;
     for (int i = 0; i < 100; ++i)
@@ -530,69 +540,58 @@ void TextMemoTest::dragAndDrop()
     // Bytes dropped from elsewhere go in where they are dropped, as one step.
     QMimeData data;
     data.setData(TTextMemo::BytesMimeType, QByteArray("\xFF!"));
-    QDropEvent dropped(PointOf(FMemo, 3), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(view, &dropped);
+    Drop(view, PointOf(FMemo, 3), &data);
     QCOMPARE(FMemo->ByteText(), std::string("one\xFF! two three"));
     QCOMPARE(FMemo->CaretPosition(), 5u);
     FMemo->Undo();
     QCOMPARE(FMemo->ByteText(), std::string("one two three"));
 }
 
-namespace {
-
-QMap<QAccessible::Event, int> AccessibleEvents;
-
-void CountAccessibleEvent(QAccessibleEvent* event)
-{
-    ++AccessibleEvents[event->type()];
-}
-
-} // namespace
-
 void TextMemoTest::notificationsOncePerChange()
 {
     FWindow->activateWindow();
     const bool active = QTest::qWaitForWindowActive(FWindow.get());
-    QAccessible::setActive(true);
-    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(CountAccessibleEvent);
+    // Screen readers hear of a change where these signals are sent; Qt gives
+    // no public way to turn its accessibility on offscreen, so they are counted.
+    QSignalSpy textChanged(FMemo, &TTextMemo::TextChanged);
+    QSignalSpy caretMoved(FMemo, &TTextMemo::CaretMoved);
     QSignalSpy inputMethod(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged);
     QApplication::clipboard()->setText(QStringLiteral("pasted"));
-    const std::pair<const char*, std::function<void()>> changes[] = {
-        { "typing", [&] { Press(FMemo, "t:x"); } },
-        { "Enter", [&] { Press(FMemo, "Enter"); } },
-        { "Backspace", [&] { Press(FMemo, "BS"); } },
-        { "Ctrl+Backspace", [&] { Press(FMemo, "C+BS"); } },
-        { "Delete", [&] { Press(FMemo, "Home Del"); } },
-        { "paste", [&] { Press(FMemo, "C+V"); } },
-        { "undo", [&] { FMemo->Undo(); } },
-        { "redo", [&] { FMemo->Redo(); } },
-        { "cut", [&] { Press(FMemo, "S+Left C+X"); } },
-        { "new text", [&] { FMemo->SetByteText("new text"); } },
-        { "drop",
+    // Each change after a key that moves the caret or selects for it.
+    const std::tuple<const char*, const char*, std::function<void()>> changes[] = {
+        { "typing", "End", [&] { Press(FMemo, "t:x"); } },
+        { "Enter", "End", [&] { Press(FMemo, "Enter"); } },
+        { "Backspace", "End", [&] { Press(FMemo, "BS"); } },
+        { "Ctrl+Backspace", "End", [&] { Press(FMemo, "C+BS"); } },
+        { "Delete", "Home", [&] { Press(FMemo, "Del"); } },
+        { "paste", "End", [&] { Press(FMemo, "C+V"); } },
+        { "undo", "End", [&] { FMemo->Undo(); } },
+        { "redo", "End", [&] { FMemo->Redo(); } },
+        { "cut", "S+Left", [&] { Press(FMemo, "C+X"); } },
+        { "typing over a selection", "S+Left", [&] { Press(FMemo, "t:y"); } },
+        { "new text", "End", [&] { FMemo->SetByteText("new text"); } },
+        { "drop", "End",
             [&] {
                 QMimeData data;
                 data.setText(QStringLiteral("dropped"));
-                QDropEvent event(QPointF(6, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(FMemo->viewport(), &event);
+                Drop(FMemo->viewport(), QPointF(6, 6), &data);
             } },
     };
     FMemo->SetByteText("some words here");
     FMemo->SetSelection(10, 10);
-    for (const auto& [name, change] : changes) {
-        // Moving the caret before a change tells of the caret alone.
-        Press(FMemo, "End");
-        AccessibleEvents.clear();
+    for (const auto& [name, before, change] : changes) {
+        Press(FMemo, QString::fromLatin1(before));
+        textChanged.clear();
+        caretMoved.clear();
         inputMethod.clear();
-        const std::string before = FMemo->ByteText();
+        const std::string text = FMemo->ByteText();
         change();
-        QVERIFY2(FMemo->ByteText() != before, name);
-        QVERIFY2(AccessibleEvents.value(QAccessible::TextUpdated) == 1, name);
-        QVERIFY2(AccessibleEvents.value(QAccessible::TextCaretMoved) == 1, name);
+        QVERIFY2(FMemo->ByteText() != text, name);
+        QVERIFY2(textChanged.size() == 1, name);
+        QVERIFY2(caretMoved.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(name).arg(caretMoved.size())));
         if (active)
             QVERIFY2(inputMethod.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(name).arg(inputMethod.size())));
     }
-    QAccessible::installUpdateHandler(previous);
-    QAccessible::setActive(false);
 }
 
 QTEST_MAIN(TextMemoTest)

@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// The editor's rows on their own: where they wrap at many widths, and where a
+// row that needs shaping puts its caret stops, beside a stock QPlainTextEdit
+// given the same text and font.
+#include "RowLayout.h"
+#include "AppSetup.h"
+#include "ByteDocument.h"
+#include "ShapedRun.h"
+#include "Utf8Chars.h"
+
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+#include <string>
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+// Bytes of text written with code points, for readable tables.
+std::string Utf8(const char16_t* text)
+{
+    return QString::fromUtf16(text).toStdString();
+}
+
+QFont EditorFont()
+{
+    QFont font = TahomaFont(13);
+    font.setKerning(false); // as the editor draws
+    return font;
+}
+
+// Text the editor and a stock editor both hold, with its UTF-16 offsets
+// mapped to byte offsets.
+struct TBothTexts {
+    QString Text;
+    std::vector<std::size_t> ByteOfUnit;
+    explicit TBothTexts(const std::string& bytes)
+        : Text(QString::fromStdString(bytes))
+    {
+        TByteDocument document;
+        document.Assign(std::string(bytes));
+        for (std::size_t pos = 0; pos < bytes.size();) {
+            const TUtf8Char c = CharAt(document, pos);
+            ByteOfUnit.insert(ByteOfUnit.end(), QChar::requiresSurrogates(c.Code) ? 2 : 1, pos);
+            pos += c.Length;
+        }
+        ByteOfUnit.push_back(bytes.size());
+    }
+};
+
+} // namespace
+
+class RowLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void caretStopsAsAStockEditor_data();
+    void caretStopsAsAStockEditor();
+    void stopsStepInDrawnOrder();
+    void selectionSpansFollowTheDrawing();
+    void rowsWrapAtEveryWidth();
+    void markersAndTabsInShapedRows();
+};
+
+void RowLayoutTest::caretStopsAsAStockEditor_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::newRow("Hebrew inside Latin") << Utf8(u"X \u05D0 \u05E9\u05DC\u05D5\u05DD\u05E9\u05DC\u05D5\u05DD"
+                                                 u"\u05E9\u05DC\u05D5\u05DD Y");
+    QTest::newRow("Arabic inside Latin") << Utf8(
+        u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end");
+    QTest::newRow("numbers inside Hebrew") << Utf8(u"call \u05E9\u05DC\u05D5\u05DD 123 \u05D0\u05D1 now");
+    QTest::newRow("combining marks and a tab") << Utf8(u"e\u0301 \u05D0\u05B8\t\u05D1 x");
+}
+
+void RowLayoutTest::caretStopsAsAStockEditor()
+{
+    QFETCH(std::string, text);
+    const TBothTexts both(text);
+    TByteDocument document;
+    document.Assign(std::string(text));
+    TRowLayout layout(document);
+    layout.SetFont(EditorFont());
+    layout.SetWidth(2000);
+
+    QPlainTextEdit stock;
+    stock.setFont(EditorFont());
+    stock.setTabStopDistance(8 * QFontMetricsF(EditorFont()).horizontalAdvance(u' '));
+    stock.setLineWrapMode(QPlainTextEdit::NoWrap);
+    stock.setPlainText(both.Text);
+    stock.resize(800, 100);
+    stock.show();
+    QTextCursor cursor(stock.document());
+    const int left = stock.cursorRect(cursor).x();
+    const QTextLayout* stockLayout = stock.document()->firstBlock().layout();
+    for (int unit = 0; unit <= both.Text.size(); ++unit) {
+        if (!stockLayout->isValidCursorPosition(unit))
+            continue;
+        cursor.setPosition(unit);
+        const qreal ours = layout.XOf(0, both.ByteOfUnit[static_cast<std::size_t>(unit)]);
+        const int theirs = stock.cursorRect(cursor).x() - left;
+        QVERIFY2(
+            std::abs(ours - theirs) <= 1.5, qPrintable(QString("at %1: %2, stock %3").arg(unit).arg(ours).arg(theirs)));
+    }
+    // Clicks along the row land where they land in the stock editor.
+    const int y = stock.cursorRect(cursor).center().y();
+    for (int x = 0; x < layout.ShapedRowOf(0)->Width() + 4; ++x) {
+        const int theirs = stock.cursorForPosition(QPoint(left + x, y)).position();
+        QVERIFY2(layout.PositionAt(0, x) == both.ByteOfUnit[static_cast<std::size_t>(theirs)],
+            qPrintable(QString("x %1: %2, stock %3").arg(x).arg(layout.PositionAt(0, x)).arg(theirs)));
+    }
+}
+
+void RowLayoutTest::stopsStepInDrawnOrder()
+{
+    // Stepping right from the left edge reaches every caret stop of the row
+    // once, each drawn right of the one before; stepping left comes back.
+    TByteDocument document;
+    document.Assign(Utf8(u"ab \u05D0\u05D1\u05D2 12 \u0633\u0644\u0627\u0645 cd"));
+    TRowLayout layout(document);
+    layout.SetFont(EditorFont());
+    layout.SetWidth(2000);
+    const std::size_t end = layout.RowTextEnd(0);
+    std::size_t leftmost = 0;
+    while (const auto left = layout.StopLeftOf(0, leftmost))
+        leftmost = *left;
+    std::vector<std::size_t> visited { leftmost };
+    while (const auto right = layout.StopRightOf(0, visited.back())) {
+        QVERIFY(layout.XOf(0, *right) >= layout.XOf(0, visited.back()));
+        visited.push_back(*right);
+    }
+    std::vector<std::size_t> sorted = visited;
+    std::sort(sorted.begin(), sorted.end());
+    QVERIFY(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+    QCOMPARE(sorted.front(), std::size_t { 0 });
+    QCOMPARE(sorted.back(), end);
+    QCOMPARE(sorted.size(), std::size_t { 18 }); // 17 characters, and the end
+    for (auto at = visited.rbegin(); at + 1 != visited.rend(); ++at)
+        QCOMPARE(layout.StopLeftOf(0, *at), std::optional(*(at + 1)));
+}
+
+void RowLayoutTest::selectionSpansFollowTheDrawing()
+{
+    // "ab " then alef, bet, gimel: selecting "b ", alef gives two spans,
+    // those of "b " and alef's at the right end of the Hebrew word.
+    TByteDocument document;
+    document.Assign(Utf8(u"ab \u05D0\u05D1\u05D2"));
+    TRowLayout layout(document);
+    layout.SetFont(EditorFont());
+    layout.SetWidth(2000);
+    const qreal width = layout.ShapedRowOf(0)->Width();
+    const std::vector<TXSpan> spans = layout.SelectionSpans(0, 1, 5);
+    QCOMPARE(spans.size(), std::size_t { 2 });
+    QVERIFY(std::abs(spans[0].Left - layout.XOf(0, 1)) < 0.5);
+    QVERIFY(std::abs(spans[0].Right - layout.XOf(0, 3)) < 0.5);
+    QVERIFY(std::abs(spans[1].Right - width) < 0.5);
+    QVERIFY(std::abs(spans[1].Left - layout.XOf(0, 5)) < 0.5);
+    // The whole row is one span; in a plain row the same holds.
+    QCOMPARE(layout.SelectionSpans(0, 0, 9).size(), std::size_t { 1 });
+    document.Assign("plain text");
+    layout.Changed(0, 9, document.Size());
+    const std::vector<TXSpan> plain = layout.SelectionSpans(0, 2, 7);
+    QCOMPARE(plain.size(), std::size_t { 1 });
+    QCOMPARE(plain[0].Left, layout.XOf(0, 2));
+    QCOMPARE(plain[0].Right, layout.XOf(0, 7));
+}
+
+void RowLayoutTest::rowsWrapAtEveryWidth()
+{
+    // Words of several kinds, one longer than the narrowest rows, one
+    // decomposed letter and a byte that is not UTF-8.
+    const std::string text = Utf8(u"alpha beta \u05E9\u05DC\u05D5\u05DD gamma \u0645\u0631\u062D\u0628\u0627 delta")
+        + "\xFF"
+        + Utf8(u" epsilon e\u0301t\u00E9 \U0001F44D zeta averyveryverylongwordthatneverfits eta  theta "
+               u"\u05D0\u05D1 iota.");
+    TByteDocument document;
+    document.Assign(std::string(text));
+    TRowLayout layout(document);
+    layout.SetFont(EditorFont());
+    for (int width = 60; width <= 520; width += 7) {
+        layout.SetWidth(width);
+        const QString where = QString("width %1").arg(width);
+        for (std::optional<std::size_t> row = 0; row; row = layout.NextRow(*row)) {
+            const std::size_t end = layout.RowTextEnd(*row);
+            QVERIFY2(end > *row, qPrintable(where));
+            if (*row > 0) {
+                // Never a row that starts with the space ending the word
+                // before it, nor with a mark that belongs to the letter before.
+                QVERIFY2(text[*row] != ' ', qPrintable(where + QString(" row %1").arg(*row)));
+                QVERIFY2(!JoinsPrevious(CharAt(document, *row)), qPrintable(where));
+            }
+            // The row's text up to its trailing spaces fits, unless it is one
+            // word longer than a row.
+            std::size_t last = end;
+            while (last > *row && text[last - 1] == ' ')
+                --last;
+            const std::string_view content(text.data() + *row, last - *row);
+            if (content.find(' ') == std::string_view::npos)
+                continue;
+            qreal right = 0;
+            for (const TXSpan& span : layout.SelectionSpans(*row, *row, last))
+                right = std::max(right, span.Right);
+            QVERIFY2(right <= width + 0.5, qPrintable(where + QString(" row %1: %2").arg(*row).arg(right)));
+            // It breaks after a space.
+            if (end < text.size())
+                QVERIFY2(text[end - 1] == ' ', qPrintable(where + QString(" row %1").arg(*row)));
+        }
+    }
+}
+
+void RowLayoutTest::markersAndTabsInShapedRows()
+{
+    // The same Latin text with a boxed byte and a tab, once alone and once
+    // followed by Hebrew: the boxed byte and the tab take the same room in
+    // both, and the box lies where the Hebrew row puts it.
+    TByteDocument plain;
+    plain.Assign("a\x01z\tb");
+    TByteDocument mixed;
+    mixed.Assign("a\x01z\tb " + Utf8(u"\u05D0"));
+    TRowLayout plainLayout(plain);
+    TRowLayout mixedLayout(mixed);
+    for (TRowLayout* layout : { &plainLayout, &mixedLayout }) {
+        layout->SetFont(EditorFont());
+        layout->SetWidth(2000);
+    }
+    QVERIFY(!plainLayout.ShapedRowOf(0));
+    const TShapedRow* shaped = mixedLayout.ShapedRowOf(0);
+    QVERIFY(shaped);
+    for (std::size_t pos = 0; pos <= 5; ++pos)
+        QVERIFY2(std::abs(plainLayout.XOf(0, pos) - mixedLayout.XOf(0, pos)) < 0.5, qPrintable(QString::number(pos)));
+    QCOMPARE(shaped->MarkerCells().size(), std::size_t { 1 });
+    QCOMPARE(shaped->MarkerCells()[0].Pos, std::size_t { 1 });
+    QVERIFY(std::abs(shaped->MarkerCells()[0].Left - plainLayout.XOf(0, 1)) < 0.5);
+    QVERIFY(std::abs(plainLayout.XOf(0, 2) - plainLayout.XOf(0, 1) - plainLayout.MarkerAdvance()) < 0.5);
+}
+
+QTEST_MAIN(RowLayoutTest)
+#include "RowLayoutTest.moc"
