@@ -28,6 +28,10 @@ public:
     std::size_t PreviousCharStart(const TByteDocument& document, std::size_t pos) const noexcept;
     std::size_t CharStartAtOrBefore(const TByteDocument& document, std::size_t pos) const noexcept;
 
+    // Whether bytes read as text in this code page: every byte or pair a
+    // character of it, and no control characters other than tab, CR and LF.
+    bool IsReadable(std::string_view bytes) const noexcept;
+
     // The text's bytes in this code page, or, where it has a character the
     // code page cannot represent, the first such character and no bytes:
     // nothing is changed into a look-alike or a question mark.

@@ -115,6 +115,23 @@ std::size_t TCodePage::CharStartAtOrBefore(const TByteDocument& document, std::s
     return PreviousCharStart(document, pos + 1);
 }
 
+bool TCodePage::IsReadable(std::string_view bytes) const noexcept
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (IsLead(b)) {
+            if (i + 1 >= bytes.size() || !HasPicture(DecodeOne(FNumber, bytes.data() + i, 2)))
+                return false;
+            i += 2;
+        } else {
+            if (b == 0 || FSingle[b] == Unassigned)
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 TCodePage::TEncoded TCodePage::Encode(std::u16string_view text) const
 {
     TEncoded encoded;

@@ -14,7 +14,7 @@ output=$3
 mkdir -p "$output"
 scratch=$(mktemp -d)
 started=()
-export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all LANG=en_US.UTF-8 LC_ALL=
+export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=
 
 cleanup() {
     local i

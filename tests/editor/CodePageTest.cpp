@@ -110,3 +110,25 @@ TEST(CodePage, EncodingRefusesWhatItCannotRepresent)
         EXPECT_EQ(encoded.Unrepresentable, test.Unrepresentable) << test.Page;
     }
 }
+
+// What Decrypt takes for readable text: characters of the code page only.
+TEST(CodePage, ReadableText)
+{
+    struct TCase {
+        unsigned Page;
+        std::string Bytes;
+        bool Readable;
+    };
+    const TCase cases[] = {
+        { 1252, "caf\xE9 \x80\tend\r\n", true },
+        { 1252, "", true },
+        { 1252, "unassigned \x81", false },
+        { 1252, "control \x01", false },
+        { 1252, std::string("zero \0 byte", 11), false },
+        { 932, "\x83\x5C\x95\x5C \xB1", true },
+        { 932, "\x85\x40", false }, // an unassigned pair
+        { 932, "lead at the end \x88", false },
+    };
+    for (const TCase& test : cases)
+        EXPECT_EQ(TCodePage(test.Page).IsReadable(test.Bytes), test.Readable) << test.Page << " " << test.Bytes;
+}
