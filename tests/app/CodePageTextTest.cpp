@@ -6,6 +6,7 @@
 // table, checked with glibc's iconv.
 #include "AppSetup.h"
 #include "DisplayText.h"
+#include "EditorCodePage.h"
 #include "MLCexception.h"
 #include "ModalCatcher.h"
 #include "PasswordEdit.h"
@@ -26,12 +27,6 @@
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-#ifdef _WIN32
-constexpr bool InCodePage1252 = true;
-#else
-constexpr bool InCodePage1252 = false;
-#endif
 
 const QString Typed = QString::fromUtf8("caf\xC3\xA9 5 \xE2\x82\xAC");
 // U+0142, Latin small letter l with stroke, which Windows-1252 lacks.
