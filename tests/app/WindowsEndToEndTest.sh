@@ -53,10 +53,12 @@ program=$(ls "$scratch"/unpacked/*/marrowleaf.exe)
 echo "zip: $(basename "$zip"), $(du -k "$zip" | cut -f1) KiB"
 
 # ---- A fresh prefix, made without a display
-DISPLAY= wineboot -i >"$scratch/wineboot.log" 2>&1
-DISPLAY= wineserver -w
+DISPLAY='' wineboot -i >"$scratch/wineboot.log" 2>&1
+DISPLAY='' wineserver -w
 
-# ---- X server and window manager of our own
+# ---- X server and window manager of our own, with a German keyboard: its
+# letters beyond ASCII are keys of their own, which Wine reads at its start
+# (xdotool's borrowed key codes for other characters do not reach Wine).
 mkfifo "$scratch/displayfd"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/displayfd" >"$scratch/xvfb.log" 2>&1 &
 started+=($!)
@@ -66,6 +68,9 @@ openbox >"$scratch/openbox.log" 2>&1 &
 started+=($!)
 window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
 eventually window_manager_running || fail "openbox did not start"
+# Once a client stays connected: the server resets its keyboard when the last one leaves.
+setxkbmap de || fail "setxkbmap failed on $DISPLAY"
+setxkbmap -query | grep -q 'layout: *de' || fail "no German keyboard layout on $DISPLAY"
 
 # ---- The program
 wine "$program" >"$scratch/program.log" 2>&1 &
@@ -86,33 +91,18 @@ editor_text() { # the editor's whole text, through the clipboard, as UTF-8
     sleep 0.5
     clipboard
 }
-# Types into the editor: ASCII with keys, the rest pasted, as xdotool's
-# borrowed key codes do not reach Wine.
-type_text() {
-    local part
-    while IFS= read -r -d '' part; do
-        if [[ $part == *[![:ascii:]]* ]]; then
-            printf '%s' "$part" | xclip -selection clipboard
-            sleep 0.3
-            xdotool key --clearmodifiers ctrl+v
-        else
-            xdotool type --delay 20 "$part"
-        fi
-    done < <(printf '%s' "$1" | sed 's/\([^[:ascii:]]\+\)/\x00\1\x00/g' | tr -s '\0' | sed 's/$/\x00/')
-    sleep 0.3
-}
 
-# ---- Text beyond ASCII, a password, Encrypt
-text='Grüße aus Köln: naïve café, déjà vu, 5 € — ¿qué?'
+# ---- Text beyond ASCII and a password typed on a German keyboard, Encrypt
+text='Grüße aus Köln, Öl und Maß: 5 € § 2³ µ'
 password='pässwörd'
 click "$window" 200 300                 # editor
 xdotool key --clearmodifiers ctrl+a Delete
-type_text "$text"
-[ "$(editor_text)" = "$text" ] || fail "the editor shows '$(clipboard)' after typing '$text'"
+xdotool type --delay 80 "$text"
+shown=$(editor_text)
+[ "$shown" = "$text" ] || fail "the editor shows '$shown' after typing '$text'"
+import -window root "$output/windows-e2e-typed.png"
 click "$window" 300 20                  # password box: a click empties it
-printf '%s' "$password" | xclip -selection clipboard
-sleep 0.3
-xdotool key --clearmodifiers ctrl+v
+xdotool type --delay 80 "$password"
 click "$window" 591 20                  # Encrypt
 printf '%s' "$password" | iconv -f UTF-8 -t CP1252 >"$scratch/password"
 expected=$(printf '%s' "$text" | iconv -f UTF-8 -t CP1252 | "$cli" encrypt --password-file "$scratch/password")
@@ -128,20 +118,21 @@ echo "Decrypt brings the text back"
 # ---- Open and Save keep a CP1252 file's bytes, one it cannot show included
 printf 'caf\xe9 \x80 na\xefve\r\nunassigned \x81 byte\r\n\xe0 la fin' >"$scratch/in.txt"
 click "$window" 45 20                   # Open...
-dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1) || fail "the Open dialog did not appear"
+timeout 30 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null || fail "the Open dialog did not appear"
 sleep 0.5
-xdotool type --delay 20 "Z:${scratch//\//\\}\\in.txt"
+xdotool type --delay 20 "Z:$scratch/in.txt"
 xdotool key --clearmodifiers Return
 eventually sh -c "! xdotool search --onlyvisible --name '^Open$'" || fail "the Open dialog did not close"
 sleep 0.5
 shown=$(editor_text)
-[ "$shown" = "$(printf 'café € naïve\nunassigned ' )"* ] || fail "after Open the editor shows '$shown'"
+# The byte Windows-1252 does not assign is copied as U+FFFD.
+[ "$shown" = "$(printf 'café € naïve\nunassigned \xef\xbf\xbd byte\nà la fin')" ] || fail "after Open the editor shows '$shown'"
 import -window root "$output/windows-e2e-opened.png"
 
 click "$window" 125 20                  # Save...
-dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^Save As$' | head -n 1) || fail "the Save As dialog did not appear"
+timeout 30 xdotool search --sync --onlyvisible --name '^Save As$' >/dev/null || fail "the Save As dialog did not appear"
 sleep 0.5
-xdotool type --delay 20 "Z:${scratch//\//\\}\\out.txt"
+xdotool type --delay 20 "Z:$scratch/out.txt"
 xdotool key --clearmodifiers Return
 eventually test -e "$scratch/out.txt" || fail "Save wrote no file"
 sleep 0.5
