@@ -292,6 +292,53 @@ template <class Editor> void CtrlEnd(benchmark::State& state, Editor& editor)
     }
 }
 
+// Lines of 8 characters and CR LF, 10 bytes each: the most paragraphs a
+// text of that size can hold in practice.
+std::string ShortLines(std::size_t size)
+{
+    std::string text;
+    text.reserve(size);
+    while (text.size() + 10 <= size)
+        text += "12345678\r\n";
+    return text;
+}
+
+// A character typed near the top of a text of many short paragraphs, from
+// key press to painted: the cost of an edit must not grow with the
+// paragraphs behind it. The first keystroke after the text was set is
+// timed apart ("first_ms"): there the editor makes room for typing once.
+template <class Editor> void KeystrokeNearTop(benchmark::State& state, Editor& editor)
+{
+    SetText(editor, ShortLines(static_cast<std::size_t>(state.range(0))));
+    Painted(editor);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(&editor, Qt::Key_Down);
+    Painted(editor);
+    const auto start = std::chrono::steady_clock::now();
+    QTest::keyClick(&editor, Qt::Key_X);
+    Painted(editor);
+    const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (auto _ : state) {
+        QTest::keyClick(&editor, Qt::Key_X);
+        Painted(editor);
+    }
+    state.counters["first_ms"] = first;
+}
+
+// Shift+Left with the whole of a large text selected, from key press to
+// painted: each change of the selection is offered as the X primary selection.
+template <class Editor> void ShiftLeftInSelection(benchmark::State& state, Editor& editor)
+{
+    SetText(editor, PlainText(static_cast<std::size_t>(state.range(0))));
+    Painted(editor);
+    QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+    Painted(editor);
+    for (auto _ : state) {
+        QTest::keyClick(&editor, Qt::Key_Left, Qt::ShiftModifier);
+        Painted(editor);
+    }
+}
+
 // The old editor's Encrypt: its text to bytes, the command, the result back
 // into the editor, painted.
 void EditorEncryptStock(benchmark::State& state)
@@ -353,6 +400,27 @@ void EditorCtrlEndStock(benchmark::State& state)
 {
     const auto editor = StockEditor();
     CtrlEnd(state, *editor);
+}
+
+void EditorKeystrokeNearTopOurs(benchmark::State& state)
+{
+    const auto editor = OurEditor();
+    KeystrokeNearTop(state, *editor);
+}
+void EditorKeystrokeNearTopStock(benchmark::State& state)
+{
+    const auto editor = StockEditor();
+    KeystrokeNearTop(state, *editor);
+}
+void EditorShiftLeftOurs(benchmark::State& state)
+{
+    const auto editor = OurEditor();
+    ShiftLeftInSelection(state, *editor);
+}
+void EditorShiftLeftStock(benchmark::State& state)
+{
+    const auto editor = StockEditor();
+    ShiftLeftInSelection(state, *editor);
 }
 
 // ---- Rows of text that needs shaping
@@ -417,6 +485,8 @@ constexpr std::int64_t LongerLine = 13600000;
 constexpr std::int64_t KiB100 = 100 << 10;
 constexpr std::int64_t MiB1 = 1 << 20;
 constexpr std::int64_t MiB10 = 10 << 20;
+constexpr std::int64_t MB20 = 20000000;
+constexpr std::int64_t MiB100 = std::int64_t { 100 } << 20;
 
 void Sizes(benchmark::internal::Benchmark* benchmark)
 {
@@ -443,6 +513,11 @@ EDITOR_PAIR(EditorCtrlEnd, MiB10, 2);
 // The stock editor needs seconds here: once is enough.
 BENCHMARK(EditorKeystrokeOurs)->Arg(LongerLine)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorKeystrokeStock)->Arg(LongerLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+EDITOR_PAIR(EditorShiftLeft, MB20, 10);
+// Setting the stock editor's text of 10 M paragraphs takes about 100 s and
+// 6 GB: once, with a few keystrokes after it.
+BENCHMARK(EditorKeystrokeNearTopOurs)->Arg(MiB100)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EditorKeystrokeNearTopStock)->Arg(MiB100)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorEncryptStock)->Arg(MiB10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorOpenStock)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ArabicRowsCold)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -471,18 +546,31 @@ private:
     std::map<std::string, double> FTimes;
 };
 
-// The process's peak resident memory in MiB. Read from /proc rather than
-// getrusage, whose figure in a child started by fork and exec includes the
-// parent's size at the fork.
-long PeakResidentMiB()
+// Resident memory in KiB from /proc rather than getrusage, whose figure in
+// a child started by fork and exec includes the parent's size at the fork:
+// the current figure ("VmRSS:"), or the peak ("VmHWM:") since the start or
+// the last ResetPeakResident.
+long ResidentKiB(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+bool ResetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+long PeakResidentMiB()
+{
+    const long peak = ResidentKiB("VmHWM:");
+    return peak < 0 ? -1 : peak / 1024;
 }
 
 // Peak memory of one Encrypt and one Decrypt of 10 MiB in the window.
@@ -511,12 +599,31 @@ long PeakMemoryStock()
     return PeakResidentMiB();
 }
 
+// How far memory rises from Ctrl+A until Ctrl+C is done on a large text,
+// nobody having read the clipboard yet: the peak over the resident memory
+// before, in MB.
+template <class Editor> long SelectAllCopyGrowth(Editor& editor)
+{
+    SetText(editor, PlainText(MB20));
+    Painted(editor);
+    QApplication::processEvents();
+    const long before = ResidentKiB("VmRSS:");
+    if (before < 0 || !ResetPeakResident())
+        return -1;
+    QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+    Painted(editor);
+    QTest::keyClick(&editor, Qt::Key_C, Qt::ControlModifier);
+    Painted(editor);
+    QApplication::processEvents();
+    const long peak = ResidentKiB("VmHWM:");
+    return peak < 0 ? -1 : (peak - before) * 1024 / 1000000;
+}
+
 // Each peak in a process of its own, so that neither counts the other's memory.
-long PeakMemoryInChild(const char* editor)
+long MemoryInChild(const char* figure, const char* editor)
 {
     QProcess child;
-    child.start(
-        QCoreApplication::applicationFilePath(), { QStringLiteral("--peak-memory"), QString::fromLatin1(editor) });
+    child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(figure), QString::fromLatin1(editor) });
     if (!child.waitForFinished(-1))
         return -1;
     bool ok = false;
@@ -530,7 +637,9 @@ void PrintRow(const char* what, double ours, double stock, const char* target)
         std::printf("| %s | not run | | | %s |\n", what, target);
         return;
     }
-    std::printf("| %s | %.2f | %.2f | %.1f | %s |\n", what, ours, stock, stock / ours, target);
+    const double ratio = stock / ours;
+    std::printf(ratio < 1 ? "| %s | %.2f | %.2f | %.2f | %s |\n" : "| %s | %.2f | %.2f | %.1f | %s |\n", what, ours,
+        stock, ratio, target);
 }
 
 // The figures the editor is held to, each beside the same operation on a
@@ -541,7 +650,8 @@ void PrintEditorTable(const TTimesReporter& times)
     const std::string line = std::to_string(LongLine);
     const std::string longer = std::to_string(LongerLine);
     const std::string mib10 = std::to_string(MiB10);
-    std::printf("\nEditor beside a stock QPlainTextEdit (ms unless stated; ratio stock/ours)\n\n");
+    std::printf("\nEditor beside a stock QPlainTextEdit on %s (ms unless stated; ratio stock/ours)\n\n",
+        qPrintable(QGuiApplication::platformName()));
     std::printf("| figure | ours | stock | ratio | target |\n|---|---|---|---|---|\n");
     PrintRow("show a 1.4 M-character line", times.Time("EditorShowLineOurs/" + line),
         times.Time("EditorShowLineStock/" + line), "<= 20 ms");
@@ -573,8 +683,22 @@ void PrintEditorTable(const TTimesReporter& times)
             "|\n",
             warm, cold, cold / warm);
     std::fflush(stdout);
-    PrintRow("peak memory, Encrypt then Decrypt of 10 MiB (MiB)", static_cast<double>(PeakMemoryInChild("ours")),
-        static_cast<double>(PeakMemoryInChild("stock")), "<= 120 MiB");
+    PrintRow("peak memory, Encrypt then Decrypt of 10 MiB (MiB)",
+        static_cast<double>(MemoryInChild("--peak-memory", "ours")),
+        static_cast<double>(MemoryInChild("--peak-memory", "stock")), "<= 120 MiB");
+    const std::string mib100 = std::to_string(MiB100);
+    const std::string nearTop = "EditorKeystrokeNearTop";
+    PrintRow("keystroke near the top of 100 MiB of 10-byte lines", times.Time(nearTop + "Ours/" + mib100),
+        times.Time(nearTop + "Stock/" + mib100), "<= 16 ms");
+    PrintRow("the same, first keystroke after the text was set", times.Time(nearTop + "Ours/" + mib100 + ":first_ms"),
+        times.Time(nearTop + "Stock/" + mib100 + ":first_ms"), "");
+    const std::string mb20 = std::to_string(MB20);
+    PrintRow("Shift+Left with 20 MB selected", times.Time("EditorShiftLeftOurs/" + mb20),
+        times.Time("EditorShiftLeftStock/" + mb20), "<= 16 ms");
+    std::fflush(stdout);
+    PrintRow("memory growth, Ctrl+A then Ctrl+C of 20 MB (MB)",
+        static_cast<double>(MemoryInChild("--select-copy-growth", "ours")),
+        static_cast<double>(MemoryInChild("--select-copy-growth", "stock")), "<= 25 MB");
 }
 
 } // namespace
@@ -582,12 +706,18 @@ void PrintEditorTable(const TTimesReporter& times)
 int main(int argc, char** argv)
 {
     const bool peakMemory = argc > 2 && std::strcmp(argv[1], "--peak-memory") == 0;
+    const bool copyGrowth = argc > 2 && std::strcmp(argv[1], "--select-copy-growth") == 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     SetUpApplication(application);
     if (peakMemory) {
         std::printf("%ld\n", std::strcmp(argv[2], "stock") == 0 ? PeakMemoryStock() : PeakMemoryOurs());
+        return 0;
+    }
+    if (copyGrowth) {
+        const bool stock = std::strcmp(argv[2], "stock") == 0;
+        std::printf("%ld\n", stock ? SelectAllCopyGrowth(*StockEditor()) : SelectAllCopyGrowth(*OurEditor()));
         return 0;
     }
 

@@ -66,19 +66,30 @@ void TByteDocument::MoveGap(std::size_t pos)
     }
 }
 
-void TByteDocument::ReserveGap(std::size_t length)
+void TByteDocument::PlaceGap(std::size_t pos, std::size_t room)
 {
-    if (GapLength() >= length)
+    if (GapLength() >= room) {
+        MoveGap(pos);
         return;
+    }
+    // A larger buffer, with the gap put at pos while copying: moving it first
+    // would cost another pass over the text.
     const std::size_t size = Size();
-    const std::size_t gap = std::max({ length, MinimumGap, size / 8 });
+    const std::size_t gap = std::max({ room, MinimumGap, size / 8 });
     std::string grown;
     grown.reserve(size + gap);
-    grown.append(FBytes, 0, FGapStart);
-    grown.append(gap, '\0');
-    grown.append(FBytes, FGapEnd, std::string::npos);
+    for (std::size_t at = 0; at < size;) {
+        if (at == pos)
+            grown.append(gap, '\0');
+        const std::string_view part = ContiguousFrom(at).substr(0, at < pos ? pos - at : std::string_view::npos);
+        grown.append(part);
+        at += part.size();
+    }
+    if (pos == size)
+        grown.append(gap, '\0');
     FBytes = std::move(grown);
-    FGapEnd = FGapStart + gap;
+    FGapStart = pos;
+    FGapEnd = pos + gap;
 }
 
 void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_view bytes)
@@ -87,9 +98,8 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
     if (pos > oldSize || length > oldSize - pos)
         throw std::out_of_range("TByteDocument::Replace");
 
-    MoveGap(pos);
+    PlaceGap(pos, bytes.size() > length ? bytes.size() - length : 0);
     FGapEnd += length;
-    ReserveGap(bytes.size());
     if (!bytes.empty()) // an empty view may have no address at all
         std::memcpy(FBytes.data() + FGapStart, bytes.data(), bytes.size());
     FGapStart += bytes.size();
@@ -97,27 +107,27 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
     // A break can join or split with its neighbours: a CR before pos may meet
     // an LF after the edit. Everything from the paragraph before pos up to two
     // bytes behind the edit is scanned again; later starts only shift.
-    const std::size_t from = FParagraphStarts[ParagraphOf(pos == 0 ? 0 : pos - 1)];
+    const std::size_t first = ParagraphOf(pos == 0 ? 0 : pos - 1);
+    const std::size_t from = ParagraphStart(first);
     const std::size_t oldReach = pos + length + 2;
     const std::size_t newReach = std::min(pos + bytes.size() + 2, Size());
-    auto first = std::upper_bound(FParagraphStarts.begin(), FParagraphStarts.end(), from);
-    auto last = std::upper_bound(first, FParagraphStarts.end(), oldReach);
-    std::vector<std::size_t> tail(last, FParagraphStarts.end());
-    FParagraphStarts.erase(first, FParagraphStarts.end());
-    ScanBreaks(from, newReach, FParagraphStarts);
-    for (std::size_t start : tail) {
-        start = start - length + bytes.size();
-        if (start > FParagraphStarts.back())
-            FParagraphStarts.push_back(start);
-    }
+    FParagraphs.Remove(first + 1, ParagraphOf(oldReach) + 1);
+    FParagraphs.Shift(first, bytes.size() - length);
+    std::vector<std::size_t> found;
+    ScanBreaks(from, newReach, found);
+    // The last break found may be the one that the next kept start follows.
+    if (first + 1 < ParagraphCount())
+        found.erase(std::lower_bound(found.begin(), found.end(), ParagraphStart(first + 1)), found.end());
+    FParagraphs.Insert(first, found);
 }
 
 void TByteDocument::Assign(std::string&& bytes)
 {
     FBytes = std::move(bytes);
     FGapStart = FGapEnd = FBytes.size();
-    FParagraphStarts.assign(1, 0);
-    ScanBreaks(0, FBytes.size(), FParagraphStarts);
+    std::vector<std::size_t> starts { 0 };
+    ScanBreaks(0, FBytes.size(), starts);
+    FParagraphs.Assign(std::move(starts));
 }
 
 std::string TByteDocument::Release()
@@ -127,7 +137,7 @@ std::string TByteDocument::Release()
     std::string bytes = std::move(FBytes);
     FBytes.clear();
     FGapStart = FGapEnd = 0;
-    FParagraphStarts.assign(1, 0);
+    FParagraphs.Assign({ 0 });
     return bytes;
 }
 
@@ -169,18 +179,13 @@ void TByteDocument::ScanBreaks(std::size_t from, std::size_t to, std::vector<std
     }
 }
 
-std::size_t TByteDocument::ParagraphOf(std::size_t pos) const noexcept
-{
-    const auto next = std::upper_bound(FParagraphStarts.begin(), FParagraphStarts.end(), pos);
-    return static_cast<std::size_t>(next - FParagraphStarts.begin()) - 1;
-}
-
 std::size_t TByteDocument::ParagraphEnd(std::size_t index) const noexcept
 {
-    if (index + 1 >= FParagraphStarts.size())
+    if (index + 1 >= ParagraphCount())
         return Size();
-    std::size_t end = FParagraphStarts[index + 1] - 1;
-    if (end > FParagraphStarts[index] && At(end) == '\n' && At(end - 1) == '\r')
+    const std::size_t start = ParagraphStart(index);
+    std::size_t end = ParagraphStart(index + 1) - 1;
+    if (end > start && At(end) == '\n' && At(end - 1) == '\r')
         --end;
     return end;
 }

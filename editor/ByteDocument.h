@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "ParagraphIndex.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,24 +33,24 @@ public:
     // Gives the whole text away without copying it, leaving the document empty.
     std::string Release();
 
-    std::size_t ParagraphCount() const noexcept { return FParagraphStarts.size(); }
-    std::size_t ParagraphStart(std::size_t index) const noexcept { return FParagraphStarts[index]; }
+    std::size_t ParagraphCount() const noexcept { return FParagraphs.Count(); }
+    std::size_t ParagraphStart(std::size_t index) const noexcept { return FParagraphs.Start(index); }
     // The index of the paragraph that holds pos; a break belongs to the
     // paragraph it ends.
-    std::size_t ParagraphOf(std::size_t pos) const noexcept;
+    std::size_t ParagraphOf(std::size_t pos) const noexcept { return FParagraphs.IndexOf(pos); }
     // Where the paragraph's text ends, before its line break.
     std::size_t ParagraphEnd(std::size_t index) const noexcept;
-    const std::vector<std::size_t>& ParagraphStarts() const noexcept { return FParagraphStarts; }
 
 private:
     std::size_t GapLength() const noexcept { return FGapEnd - FGapStart; }
     void MoveGap(std::size_t pos);
-    void ReserveGap(std::size_t length);
+    // Puts the gap at pos with room for at least room bytes.
+    void PlaceGap(std::size_t pos, std::size_t room);
     // Appends the paragraph starts found in [from, to) to starts.
     void ScanBreaks(std::size_t from, std::size_t to, std::vector<std::size_t>& starts) const;
 
     std::string FBytes;
     std::size_t FGapStart = 0;
     std::size_t FGapEnd = 0;
-    std::vector<std::size_t> FParagraphStarts { 0 };
+    TParagraphIndex FParagraphs;
 };

@@ -5,6 +5,7 @@
 #include "EditHistory.h"
 #include "Utf8Chars.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,8 +15,11 @@
 // The editor's model driven by a byte script, beside the plainest model of
 // the same thing: a std::string and a stack of whole-text snapshots. The
 // script is cut into commands (replace the selection with bytes, delete a
-// character, undo, redo); after every command both must agree on the text,
-// the paragraph starts and whether undo and redo are possible.
+// character, undo, redo, look up the paragraph at a place); after every
+// command both must agree on the text, every paragraph start and whether
+// undo and redo are possible. Edits at random places move the paragraph
+// index's pending shift back and forth, so a start read with a shift wrongly
+// applied or left out shows.
 class TByteEditModelRun {
 public:
     explicit TByteEditModelRun(const std::uint8_t* script, std::size_t size)
@@ -28,7 +32,8 @@ public:
     std::optional<std::string> Run()
     {
         while (FAt < FSize) {
-            const std::uint8_t command = Next() % 6;
+            const std::uint8_t command = Next() % 7;
+            std::optional<std::string> fault;
             if (command <= 1)
                 ReplaceSelection();
             else if (command == 2)
@@ -37,9 +42,13 @@ public:
                 UndoOrRedo(true);
             else if (command == 4)
                 UndoOrRedo(false);
-            else
+            else if (command == 5)
                 SetWhole();
-            if (auto fault = Compare())
+            else
+                fault = LookUpParagraph();
+            if (!fault)
+                fault = Compare();
+            if (fault)
                 return fault;
         }
         return std::nullopt;
@@ -116,12 +125,8 @@ private:
         DropOldest();
     }
 
-    std::optional<std::string> Compare() const
+    std::vector<std::size_t> ParagraphStarts() const
     {
-        if (FDocument.Text() != FText)
-            return "text differs after byte " + std::to_string(FAt);
-        if (FHistory.CanUndo() != !FUndo.empty() || FHistory.CanRedo() != !FRedo.empty())
-            return "undo or redo availability differs after byte " + std::to_string(FAt);
         std::vector<std::size_t> starts { 0 };
         for (std::size_t i = 0; i < FText.size(); ++i) {
             if (FText[i] == '\r' && i + 1 < FText.size() && FText[i + 1] == '\n')
@@ -129,7 +134,38 @@ private:
             if (FText[i] == '\r' || FText[i] == '\n')
                 starts.push_back(i + 1);
         }
-        if (FDocument.ParagraphStarts() != starts)
+        return starts;
+    }
+
+    // The paragraph that holds a place, and where its text ends.
+    std::optional<std::string> LookUpParagraph()
+    {
+        const std::size_t pos = Pos(FText.size());
+        const std::vector<std::size_t> starts = ParagraphStarts();
+        const auto index
+            = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), pos) - starts.begin() - 1);
+        std::size_t end = FText.size();
+        if (index + 1 < starts.size()) {
+            end = starts[index + 1] - 1; // the break, CR LF counting from its CR
+            if (end > starts[index] && FText[end - 1] == '\r' && FText[end] == '\n')
+                --end;
+        }
+        if (FDocument.ParagraphOf(pos) != index || FDocument.ParagraphEnd(index) != end)
+            return "paragraph of " + std::to_string(pos) + " differs after byte " + std::to_string(FAt);
+        return std::nullopt;
+    }
+
+    std::optional<std::string> Compare() const
+    {
+        if (FDocument.Text() != FText)
+            return "text differs after byte " + std::to_string(FAt);
+        if (FHistory.CanUndo() != !FUndo.empty() || FHistory.CanRedo() != !FRedo.empty())
+            return "undo or redo availability differs after byte " + std::to_string(FAt);
+        const std::vector<std::size_t> starts = ParagraphStarts();
+        bool same = FDocument.ParagraphCount() == starts.size();
+        for (std::size_t i = 0; same && i < starts.size(); ++i)
+            same = FDocument.ParagraphStart(i) == starts[i];
+        if (!same)
             return "paragraph starts differ after byte " + std::to_string(FAt);
         return std::nullopt;
     }
