@@ -367,7 +367,7 @@ void TTextMemo::PageMove(int direction, bool select)
     // keeps its place in the view and the opposite key comes back.
     EnsureCaretVisible();
     const int caretRow = std::max(0, RowsFromTop(FLayout.RowStartOf(FCaret)));
-    const std::ptrdiff_t page = std::max(1, VisibleRows() - 1) * direction;
+    const std::ptrdiff_t page = std::ptrdiff_t { VisibleRows() } * direction;
     const std::size_t caret = CaretRowsAway(Context(), FCaret, page, FGoalX);
     FTop = std::min(FLayout.MoveRows(FLayout.RowStartOf(caret), -caretRow), BottomTopRow());
     Select({ select ? FAnchor : caret, caret });
