@@ -126,6 +126,7 @@ void TTextMemo::Edit(std::size_t from, std::size_t to, std::string_view bytes, T
 
 void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret)
 {
+    FClickUnit = TClickUnit::Character; // what a double-click took is gone
     FollowChange(change.Pos, change.Removed, change.Length);
     FAnchor = FCaret = caret;
     FGoalX = -1;
@@ -446,6 +447,8 @@ bool TTextMemo::event(QEvent* event)
 
 void TTextMemo::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+click after a key extends by characters, not by what a click took before.
+    FClickUnit = TClickUnit::Character;
     for (const TKeyMove& move : KeyMoves) {
         const bool select = event->matches(move.Select);
         if (select || event->matches(move.Move)) {
