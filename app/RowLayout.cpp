@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -22,7 +23,6 @@ QString CodeText(char32_t code)
 }
 
 // FNV-1a over the bytes of [from, to): a piece's key in the width cache.
-// Two pieces that collide would share a width and no more.
 std::uint64_t PieceKey(const TByteDocument& document, std::size_t from, std::size_t to) noexcept
 {
     std::uint64_t hash = 0xCBF29CE484222325;
@@ -65,7 +65,7 @@ void TRowLayout::SetFont(const QFont& font)
     FShapedStyle.MarkerSpacing
         = FShapedStyle.MarkerAdvance - metrics.horizontalAdvance(QString(QChar(QChar::ReplacementCharacter)));
     FAdvances.clear();
-    FShapedWidths.clear();
+    FShapedWidths.Clear();
     FMeasuredAdvance = 0;
     FMeasuredBytes = 0;
     ForgetRows();
@@ -111,13 +111,10 @@ qreal TRowLayout::TabAdvance(qreal x) const noexcept
 qreal TRowLayout::ShapedWidth(std::size_t from, std::size_t to) const
 {
     const std::uint64_t key = PieceKey(FDocument, from, to);
-    const auto found = FShapedWidths.find(key);
-    if (found != FShapedWidths.end())
-        return found->second;
-    if (FShapedWidths.size() >= MaxShapedWidths)
-        FShapedWidths.clear();
+    if (const auto found = FShapedWidths.Find(key))
+        return *found;
     const qreal width = TShapedRow(FDocument, from, to, FShapedStyle).Width();
-    FShapedWidths.emplace(key, width);
+    FShapedWidths.Insert(key, width);
     return width;
 }
 

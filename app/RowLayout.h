@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "PieceWidths.h"
 #include "ShapedRow.h"
 #include "Utf8Chars.h"
 
@@ -10,7 +11,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -105,9 +105,6 @@ private:
     static constexpr std::size_t MaxKeptParagraphs = 8192;
     // Up to this many paragraphs, estimates count laid-out ones exactly.
     static constexpr std::size_t ExactParagraphs = 512;
-    // Widths of shaped pieces kept before the cache starts again: the pieces
-    // of some 10,000 rows, in about 5 MB.
-    static constexpr std::size_t MaxShapedWidths = std::size_t { 1 } << 17;
     // Shaped rows kept laid out: more than a view shows.
     static constexpr std::size_t MaxShapedRows = 256;
 
@@ -154,8 +151,7 @@ private:
     TShapedRowStyle FShapedStyle;
     std::array<qreal, 128> FAsciiAdvance {};
     mutable QHash<char32_t, qreal> FAdvances;
-    // By a hash of the piece's bytes, so that a piece seen before costs no layout.
-    mutable std::unordered_map<std::uint64_t, qreal> FShapedWidths;
+    mutable TPieceWidths FShapedWidths;
     std::unordered_map<std::size_t, std::unique_ptr<TShapedRow>> FShapedRows;
     // Rows of the paragraphs laid out, by the paragraph's start.
     std::map<std::size_t, TParagraphRows> FParagraphs;

@@ -5,6 +5,7 @@
 #include "RowLayout.h"
 #include "AppSetup.h"
 #include "ByteDocument.h"
+#include "PieceWidths.h"
 #include "ShapedRun.h"
 #include "Utf8Chars.h"
 
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <random>
 #include <string>
 
 Q_DECLARE_METATYPE(std::string)
@@ -62,6 +64,7 @@ private slots:
     void selectionSpansFollowTheDrawing();
     void rowsWrapAtEveryWidth();
     void markersAndTabsInShapedRows();
+    void pieceWidthsKeepWhatWasMeasured();
 };
 
 void RowLayoutTest::caretStopsAsAStockEditor_data()
@@ -234,6 +237,28 @@ void RowLayoutTest::markersAndTabsInShapedRows()
     QCOMPARE(shaped->MarkerCells()[0].Pos, std::size_t { 1 });
     QVERIFY(std::abs(shaped->MarkerCells()[0].Left - plainLayout.XOf(0, 1)) < 0.5);
     QVERIFY(std::abs(plainLayout.XOf(0, 2) - plainLayout.XOf(0, 1) - plainLayout.MarkerAdvance()) < 0.5);
+}
+
+void RowLayoutTest::pieceWidthsKeepWhatWasMeasured()
+{
+    // Keys spread as hashes are, many sharing the slot they are looked for
+    // from, and zero, which the table keeps apart from its empty slots;
+    // through several growths every width is found, and nothing else.
+    TPieceWidths widths;
+    std::vector<std::uint64_t> keys { 0, 2, 3, 4, 5 };
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 5000; ++i)
+        keys.push_back(random());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        widths.Insert(keys[i], static_cast<double>(i));
+    widths.Insert(keys[3], 0.5); // measured again
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        QCOMPARE(widths.Find(keys[i]), std::optional(i == 3 ? 0.5 : static_cast<double>(i)));
+    QCOMPARE(widths.Find(random()), std::optional<double>());
+    // Full, it starts again rather than growing further.
+    for (std::size_t i = keys.size(); i <= TPieceWidths::MaxEntries; ++i)
+        widths.Insert(random(), 1);
+    QCOMPARE(widths.Find(keys[5]), std::optional<double>());
 }
 
 QTEST_MAIN(RowLayoutTest)
