@@ -5,6 +5,7 @@
 #include "DisplayText.h"
 #include "ErrorDisplay.h"
 #include "RowPainter.h"
+#include "SelectionMimeData.h"
 #include "ShapedRun.h"
 #include "TextBytes.h"
 #include "TextMemoAccessible.h"
@@ -193,28 +194,33 @@ std::string TTextMemo::SelectedBytes() const
     return FDocument.Copy(from, std::max(FAnchor, FCaret) - from);
 }
 
-void TTextMemo::Copy() const
+void TTextMemo::Copy()
 {
-    if (FAnchor == FCaret)
-        return;
-    QApplication::clipboard()->setMimeData(SelectionMimeData());
+    if (FAnchor != FCaret)
+        OfferSelection(QClipboard::Clipboard);
 }
 
-QMimeData* TTextMemo::SelectionMimeData() const
+void TTextMemo::OfferSelection(QClipboard::Mode mode)
 {
     const std::size_t from = std::min(FAnchor, FCaret);
-    const std::size_t to = std::max(FAnchor, FCaret);
-    auto* copied = new QMimeData;
-    copied->setText(DisplayText(FDocument, from, to));
-    copied->setData(QString::fromLatin1(BytesMimeType), QByteArray::fromStdString(FDocument.Copy(from, to - from)));
-    return copied;
+    auto* offer = new TSelectionMimeData(FDocument, from, std::max(FAnchor, FCaret));
+    QApplication::clipboard()->setMimeData(offer, mode);
+    (mode == QClipboard::Selection ? FPrimaryOffer : FClipboardOffer) = offer;
 }
 
-void TTextMemo::OfferPrimarySelection() const
+void TTextMemo::OfferPrimarySelection()
+{
+    if (FAnchor != FCaret && QApplication::clipboard()->supportsSelection())
+        OfferSelection(QClipboard::Selection);
+}
+
+void TTextMemo::WithdrawOffers()
 {
     QClipboard* clipboard = QApplication::clipboard();
-    if (FAnchor != FCaret && clipboard->supportsSelection())
-        clipboard->setMimeData(SelectionMimeData(), QClipboard::Selection);
+    for (const auto& [mode, offer] :
+        { std::pair { QClipboard::Clipboard, FClipboardOffer }, std::pair { QClipboard::Selection, FPrimaryOffer } })
+        if (offer && clipboard->mimeData(mode) == offer)
+            clipboard->clear(mode);
 }
 
 void TTextMemo::Cut()

@@ -6,6 +6,8 @@
 #include "RowLayout.h"
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -51,8 +53,14 @@ public:
     void Undo();
     void Redo();
     void Cut();
-    void Copy() const;
+    // The selection goes to the clipboard as an offer, converted only when
+    // a program reads it; the bytes offered stay as they were copied.
+    void Copy();
     void Paste();
+    // Takes back what this editor offers as the X primary selection and on
+    // the clipboard, so that no program can read it any more; text that
+    // another program put on the clipboard stays.
+    void WithdrawOffers();
     void DeleteSelection();
     void SelectAll();
 
@@ -102,9 +110,10 @@ private:
     void Edit(std::size_t pos, std::size_t length, std::string_view bytes, bool typing = false);
     void NotifyTextChanged();
     void RestartCaretBlink();
-    QMimeData* SelectionMimeData() const;
+    // Offers the selection as it is now, without copying it.
+    void OfferSelection(QClipboard::Mode mode);
     // On X, a selection made is offered as the primary selection.
-    void OfferPrimarySelection() const;
+    void OfferPrimarySelection();
     void InsertFromMimeData(const QMimeData* source);
     void CheckCapacity(std::size_t pos, std::size_t length, std::size_t inserted) const;
     void MoveCaret(std::size_t pos, bool select);
@@ -150,4 +159,7 @@ private:
     bool FCaretShown = true;
     QPoint FDragPoint;
     bool FSelecting = false;
+    // What this editor offers other programs, while the clipboard keeps it.
+    QPointer<QMimeData> FPrimaryOffer;
+    QPointer<QMimeData> FClipboardOffer;
 };

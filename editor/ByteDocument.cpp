@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "ByteDocument.h"
 
+#include "RangeSnapshot.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -13,6 +15,21 @@ constexpr std::size_t MinimumGap = 4096;
 } // namespace
 
 TByteDocument::TByteDocument() = default;
+
+TByteDocument::~TByteDocument()
+{
+    BeforeChange(0, Size(), 0);
+}
+
+void TByteDocument::BeforeChange(std::size_t pos, std::size_t removed, std::size_t inserted) const
+{
+    if (removed == 0 && inserted == 0)
+        return;
+    // A snapshot that takes its copy leaves the list.
+    const std::vector<TRangeSnapshot*> snapshots = FSnapshots;
+    for (TRangeSnapshot* snapshot : snapshots)
+        snapshot->BeforeChange(pos, removed, inserted);
+}
 
 std::string TByteDocument::Text() const
 {
@@ -97,6 +114,7 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
     const std::size_t oldSize = Size();
     if (pos > oldSize || length > oldSize - pos)
         throw std::out_of_range("TByteDocument::Replace");
+    BeforeChange(pos, length, bytes.size());
 
     PlaceGap(pos, bytes.size() > length ? bytes.size() - length : 0);
     FGapEnd += length;
@@ -123,6 +141,7 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
 
 void TByteDocument::Assign(std::string&& bytes)
 {
+    BeforeChange(0, Size(), bytes.size());
     FBytes = std::move(bytes);
     FGapStart = FGapEnd = FBytes.size();
     std::vector<std::size_t> starts { 0 };
@@ -132,6 +151,7 @@ void TByteDocument::Assign(std::string&& bytes)
 
 std::string TByteDocument::Release()
 {
+    BeforeChange(0, Size(), 0);
     MoveGap(Size());
     FBytes.resize(FGapStart);
     std::string bytes = std::move(FBytes);

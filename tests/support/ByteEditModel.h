@@ -3,11 +3,13 @@
 
 #include "ByteDocument.h"
 #include "EditHistory.h"
+#include "RangeSnapshot.h"
 #include "Utf8Chars.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +17,10 @@
 // The editor's model driven by a byte script, beside the plainest model of
 // the same thing: a std::string and a stack of whole-text snapshots. The
 // script is cut into commands (replace the selection with bytes, delete a
-// character, undo, redo, look up the paragraph at a place); after every
-// command both must agree on the text, every paragraph start and whether
-// undo and redo are possible. Edits at random places move the paragraph
+// character, undo, redo, look up the paragraph at a place, take a snapshot
+// of a range); after every command both must agree on the text, every
+// paragraph start, whether undo and redo are possible and the bytes of the
+// snapshot. Edits at random places move the paragraph
 // index's pending shift back and forth, so a start read with a shift wrongly
 // applied or left out shows.
 class TByteEditModelRun {
@@ -32,7 +35,7 @@ public:
     std::optional<std::string> Run()
     {
         while (FAt < FSize) {
-            const std::uint8_t command = Next() % 7;
+            const std::uint8_t command = Next() % 8;
             std::optional<std::string> fault;
             if (command <= 1)
                 ReplaceSelection();
@@ -44,8 +47,10 @@ public:
                 UndoOrRedo(false);
             else if (command == 5)
                 SetWhole();
-            else
+            else if (command == 6)
                 fault = LookUpParagraph();
+            else
+                TakeSnapshot();
             if (!fault)
                 fault = Compare();
             if (fault)
@@ -137,6 +142,15 @@ private:
         return starts;
     }
 
+    void TakeSnapshot()
+    {
+        const std::size_t from = Pos(FText.size());
+        const std::size_t to = from + Pos(FText.size() - from);
+        FSnapshot.reset(); // one at a time, the old one leaving the document first
+        FSnapshot = std::make_unique<TRangeSnapshot>(FDocument, from, to);
+        FSnapshotBytes = FText.substr(from, to - from);
+    }
+
     // The paragraph that holds a place, and where its text ends.
     std::optional<std::string> LookUpParagraph()
     {
@@ -167,6 +181,10 @@ private:
             same = FDocument.ParagraphStart(i) == starts[i];
         if (!same)
             return "paragraph starts differ after byte " + std::to_string(FAt);
+        if (FSnapshot
+            && (FSnapshot->To() - FSnapshot->From() != FSnapshotBytes.size()
+                || FSnapshot->Document().Copy(FSnapshot->From(), FSnapshotBytes.size()) != FSnapshotBytes))
+            return "snapshot differs after byte " + std::to_string(FAt);
         return std::nullopt;
     }
 
@@ -178,4 +196,6 @@ private:
     std::string FText;
     std::vector<std::string> FUndo;
     std::vector<std::string> FRedo;
+    std::unique_ptr<TRangeSnapshot> FSnapshot; // declared after the document, so destroyed before it
+    std::string FSnapshotBytes;
 };
