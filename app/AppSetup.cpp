@@ -5,6 +5,7 @@
 #include "MarrowleafVersion.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -35,6 +36,17 @@ void StoreNoSettings()
     }
 }
 
+// The icon at every size it is drawn at, so that the desktop shows a drawing
+// made for the size it needs rather than one picture scaled.
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    const QDir folder(QStringLiteral(":/marrowleaf/icon"));
+    for (const QString& name : folder.entryList(QDir::Files))
+        icon.addFile(folder.filePath(name));
+    return icon;
+}
+
 } // namespace
 
 void EnsureTahoma()
@@ -59,7 +71,7 @@ void SetUpApplication(QApplication& application)
     QApplication::setApplicationName(QString::fromLatin1(ApplicationTitle));
     QApplication::setApplicationVersion(QString::fromLatin1(MarrowleafVersion));
     QApplication::setDesktopFileName(QStringLiteral("marrowleaf"));
-    application.setWindowIcon(QIcon(QStringLiteral(":/marrowleaf/marrowleaf.png")));
+    application.setWindowIcon(ProgramIcon());
     StoreNoSettings();
     EnsureTahoma();
     QApplication::setFont(TahomaFont(WindowFontHeight));

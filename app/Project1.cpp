@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Start-up: the application, the main window, the About window, the event loop.
 #include "AppSetup.h"
+#include "CoreDumps.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -27,6 +28,7 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
+    TurnOffCoreDumps();
     if (!HasDisplay()) {
         std::fputs("marrowleaf: no display; start it from a desktop session, or headless with: "
                    "xvfb-run -s '-screen 0 1920x1080x24' marrowleaf\n",

@@ -3,11 +3,11 @@
 
 #include "AppErrors.h"
 #include "FileDescriptor.h"
+#include "FileReplacement.h"
 #include "TextBytes.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,9 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The window's only POSIX calls are here: the checks that a name holds a
-// regular file and not a folder, FIFO or device, and the reading through a
-// descriptor. On Windows (MinGW) they become _wstat64 and _fstat64, whose
+// The window's POSIX calls are here and in format/FileReplacement (the
+// replacing of a saved file): the checks that a name holds a regular file and
+// not a folder, FIFO or device, the reading through a descriptor, and the
+// writing in place with the size reserved first. On Windows (MinGW) they become _wstat64 and _fstat64, whose
 // st_mode tells a folder and a device such as CON or NUL (_S_IFCHR) from a
 // file, there being no FIFOs among file names; _wopen with
 // _O_BINARY | _O_NOINHERIT in place of O_CLOEXEC, and without O_NONBLOCK,
@@ -42,25 +43,42 @@ QString SystemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// QSaveFile replaces whatever the name holds when the folder allows it; a file
-// that may not be written, or a folder in its place, must refuse as a plain
-// create would. A device or a FIFO is no text file to replace, and opening a
-// FIFO to write would wait for a reader: both are refused.
+// A device or a FIFO is no text file to replace, and opening a FIFO to write
+// would wait for a reader: both are refused, as is a folder. Whether the
+// file may be written is the kernel's to say, when it is opened.
 void CheckExistingTarget(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat info { };
-    if (::stat(name.constData(), &info) != 0)
-        return; // nothing there yet, or a folder on the way is missing: QSaveFile says which
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return; // nothing there yet, or a folder on the way is missing: the save says which
     if (S_ISDIR(info.st_mode))
         ThrowFileError(MsgCannotCreateFile, path, SystemText(EISDIR));
     if (!S_ISREG(info.st_mode))
         ThrowFileError(MsgCannotCreateFile, path, QString::fromLatin1(NotARegularFile));
-    const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0)
-        ::close(fd);
-    else if (errno != ENOENT) // removed meanwhile: it is simply created
+}
+
+// The folder takes no new file, so a writable file is written in place. The
+// whole new size is reserved first, so that a full disk refuses before a
+// single old byte is touched; where it cannot be reserved the old text is
+// kept and the reason given.
+void WriteInPlace(const QString& path, std::string_view bytes)
+{
+    const TFileDescriptor file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0)
         ThrowFileError(MsgCannotCreateFile, path, SystemText(errno));
+    struct stat info { };
+    if (::fstat(file.Get(), &info) != 0)
+        ThrowFileError(MsgCannotCreateFile, path, SystemText(errno));
+    if (!S_ISREG(info.st_mode))
+        ThrowFileError(MsgCannotCreateFile, path, QString::fromLatin1(NotARegularFile));
+    const auto size = static_cast<off_t>(bytes.size());
+    if (size > 0) {
+        const int reserved = ::posix_fallocate(file.Get(), 0, size);
+        if (reserved != 0)
+            ThrowFileError(MsgCannotCreateFile, path, SystemText(reserved));
+    }
+    if (!WriteAll(file.Get(), bytes) || ::ftruncate(file.Get(), size) != 0 || ::fsync(file.Get()) != 0)
+        throw EFileError(MsgStreamWriteError);
 }
 
 } // namespace
@@ -118,20 +136,21 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity)
 void SaveTextFile(const QString& path, std::string_view bytes)
 {
     CheckExistingTarget(path);
-    QSaveFile file(path);
-    // A writable file in a folder that is not writable cannot be replaced,
-    // only written in place, as a plain create does.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowFileError(MsgCannotCreateFile, path, file.errorString());
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.flush()) {
-        file.cancelWriting();
-        throw EFileError(MsgStreamWriteError);
-    }
-    if (!file.commit()) {
-        if (file.error() == QFileDevice::WriteError)
+    using TStep = EFileReplacement::TStep;
+    try {
+        TFileReplacement file(QFile::encodeName(path).toStdString());
+        if (!WriteAll(file.Fd(), bytes))
             throw EFileError(MsgStreamWriteError);
-        ThrowFileError(MsgCannotCreateFile, path, file.errorString());
+        file.Commit();
+    } catch (const EFileReplacement& error) {
+        if (error.Step() == TStep::Write)
+            throw EFileError(MsgStreamWriteError);
+        struct stat existing { };
+        if (error.Step() == TStep::CreateBeside && error.Error() == EACCES
+            && ::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+            WriteInPlace(path, bytes);
+            return;
+        }
+        ThrowFileError(MsgCannotCreateFile, path, SystemText(error.Error()));
     }
 }

@@ -21,9 +21,17 @@ read standard input. White space in the text to decrypt is ignored.
   -h, --help                show this help and exit
   -V, --version             show the version and exit
 
+OUT is replaced by a new file that keeps the old one's mode and, where the
+program may give it them, its owner and group (a warning says when it cannot).
+A hard link is replaced by a new file: the file's other names keep the old
+contents. OUT must be a file the user may write; a symbolic link leads to the
+file replaced. An OUT that is not a regular file (a pipe, a terminal, a device
+such as /dev/stdout) is written directly.
+
 Without a password option the password is asked on the terminal, twice
 when encrypting. It is never taken from the command line. An empty password
-from a file or descriptor is used, with a warning.
+typed on the terminal is refused and asked again; one from a file or
+descriptor is used, with a warning. A password is at most 64 KiB.
 
 When standard error is a terminal and the input is 4 MiB or more, a
 progress line is shown there while the program works.

@@ -98,9 +98,11 @@ TSecretBytes ObtainPassword(const TCliOptions& options)
     return password;
 }
 
-void Encrypt(std::string_view password, const TInput& input, const TEndpoint& output)
+// Each command takes the password over and wipes it as soon as the key is set.
+void Encrypt(TSecretBytes password, const TInput& input, const TEndpoint& output)
 {
-    TPasswordEncryptStream stream(password);
+    TPasswordEncryptStream stream(password.View());
+    password.Clear();
     std::vector<char> plain(ReadSize);
     // Room for the last group and the line feed too.
     std::vector<char> text(TPasswordEncryptStream::MaxTextSize(ReadSize) + TPasswordEncryptStream::MaxTextSize(2) + 1);
@@ -117,7 +119,7 @@ void Encrypt(std::string_view password, const TInput& input, const TEndpoint& ou
 
 // Reads, checks and decodes here while the cipher bytes are deciphered and
 // written on a second thread.
-void Decrypt(std::string_view password, const TInput& input, const TEndpoint& output)
+void Decrypt(TSecretBytes password, const TInput& input, const TEndpoint& output)
 {
     constexpr std::size_t PieceSize = TPasswordTextDecoder::MaxBytes(ReadSize);
     constexpr std::size_t MemorySize = ReadSize + TDecipheringWriter::PieceCount * PieceSize;
@@ -126,7 +128,8 @@ void Decrypt(std::string_view password, const TInput& input, const TEndpoint& ou
     char* const text = memory.Data();
     TPasswordTextDecoder decoder;
     TEncryptedTextCheck check;
-    TDecipheringWriter writer(password, output, reinterpret_cast<std::uint8_t*>(text + ReadSize), PieceSize);
+    TDecipheringWriter writer(password.View(), output, reinterpret_cast<std::uint8_t*>(text + ReadSize), PieceSize);
+    password.Clear();
     for (;;) {
         std::string_view read = input.Read(text);
         if (read.empty())
@@ -154,6 +157,11 @@ void Decrypt(std::string_view password, const TInput& input, const TEndpoint& ou
 
 void Run(const TCliOptions& options)
 {
+    // Before anything is opened, which could take a descriptor the caller left closed.
+    if (options.PasswordFd && !IsOpenDescriptor(*options.PasswordFd))
+        throw ECliUsage("--password-fd " + std::to_string(*options.PasswordFd) + " is not an open file descriptor");
+    OpenNullOnClosedStandardDescriptors();
+
     const TInput input(options.InputPath);
     std::optional<TReplacingFile> file;
     if (options.OutputPath)
@@ -161,13 +169,15 @@ void Run(const TCliOptions& options)
     const TEndpoint output
         = file ? TEndpoint { file->Fd(), Quoted(file->Path()) } : TEndpoint { STDOUT_FILENO, "standard output" };
 
-    const TSecretBytes password = ObtainPassword(options);
     if (options.Command == TCliCommand::Encrypt)
-        Encrypt(password.View(), input, output);
+        Encrypt(ObtainPassword(options), input, output);
     else
-        Decrypt(password.View(), input, output);
-    if (file)
-        file->Commit();
+        Decrypt(ObtainPassword(options), input, output);
+    if (file) {
+        const std::string warning = file->Commit();
+        if (!warning.empty())
+            Warn(warning);
+    }
 }
 
 int Report(const char* message, int status)

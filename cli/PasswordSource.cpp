@@ -8,29 +8,38 @@
 #include "TerminalPrompt.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-// 0 at the end of the input, else 1; throws on a read error.
-int ReadByte(int fd, char& c, const std::string& source)
+void AppendPasswordByte(TSecretBytes& password, char c, const std::string& source)
 {
-    const ssize_t got = ReadSome(fd, &c, 1);
-    if (got < 0)
-        throw ECliFailure(WithReason("cannot read the password from " + source, errno));
-    return static_cast<int>(got);
+    if (password.Size() == MaxPasswordSize)
+        throw ECliFailure(
+            "the password from " + source + " is longer than " + std::to_string(MaxPasswordSize >> 10) + " KiB");
+    password.Append(c);
 }
-
-} // namespace
 
 TSecretBytes ReadPasswordLine(int fd, const std::string& source)
 {
+    const bool canSeek = ::lseek(fd, 0, SEEK_CUR) >= 0;
+    char block[4096];
+    const TWipeOnExit wipeBlock(block, sizeof block);
     TSecretBytes password;
-    char c = 0;
-    const TWipeOnExit wipeLastByte(&c, 1);
-    while (ReadByte(fd, c, source) == 1 && c != '\n' && c != '\r')
-        password.Append(c);
-    return password;
+    for (;;) {
+        const ssize_t got = ReadSome(fd, block, canSeek ? sizeof block : 1);
+        if (got < 0)
+            throw ECliFailure(WithReason("cannot read the password from " + source, errno));
+        for (ssize_t i = 0; i < got; ++i) {
+            if (block[i] == '\n' || block[i] == '\r') {
+                if (canSeek)
+                    ::lseek(fd, i + 1 - got, SEEK_CUR);
+                return password;
+            }
+            AppendPasswordByte(password, block[i], source);
+        }
+        if (got == 0)
+            return password;
+    }
 }
 
 TSecretBytes ReadPasswordFile(const std::string& path)
@@ -45,6 +54,10 @@ TSecretBytes AskPasswordOnTerminal(bool confirm)
 {
     const TTerminal terminal;
     TSecretBytes password = terminal.AskLine("Password: ");
+    while (password.Empty()) {
+        terminal.Tell("The password is empty");
+        password = terminal.AskLine("Password: ");
+    }
     if (confirm) {
         const TSecretBytes again = terminal.AskLine("Password again: ");
         if (again.View() != password.View())

@@ -20,6 +20,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // file character is translated.
 void UseBinaryStandardStreams();
 
+// Whether fd is an open descriptor of the process.
+bool IsOpenDescriptor(int fd);
+
+// Opens the null device on each of standard input, output and error that is
+// closed, so that no file the program opens takes their place: a message
+// meant for standard error would otherwise go into it.
+void OpenNullOnClosedStandardDescriptors();
+
 // A descriptor open for reading, not handed on to other programs; -1 with
 // errno set when the file cannot be opened.
 int OpenForReading(const std::string& path);

@@ -69,6 +69,24 @@ void UseBinaryStandardStreams()
     ::_setmode(1, _O_BINARY);
 }
 
+bool IsOpenDescriptor(int fd)
+{
+    return ::_get_osfhandle(fd) != -1 && ::_get_osfhandle(fd) != -2;
+}
+
+void OpenNullOnClosedStandardDescriptors()
+{
+    for (const int fd : { 0, 1, 2 }) {
+        if (IsOpenDescriptor(fd))
+            continue;
+        const int null = ::_open("NUL", _O_RDWR | _O_BINARY);
+        if (null >= 0 && null != fd) {
+            ::_dup2(null, fd);
+            ::_close(null);
+        }
+    }
+}
+
 int OpenForReading(const std::string& path)
 {
     return ::_wopen(Widen(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);

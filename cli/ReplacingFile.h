@@ -3,18 +3,26 @@
 
 #include <string>
 
-// An output file that appears whole or not at all. The bytes go to a new file
-// in OUT's folder, which Commit renames over OUT; until then OUT is as it was,
-// and an output that is never committed leaves nothing behind. Where the
-// system allows, the new file has no name until Commit, so even a killed
-// program leaves none. An existing OUT that is not a regular file (a device,
-// a pipe) cannot be replaced and is written directly. An OUT that is a
-// symbolic link stays one: the file it leads to is replaced, its new
-// contents written beside it, as the window's Save does.
+#ifndef _WIN32
+#include "FileReplacement.h"
+
+#include <csignal>
+#include <iterator>
+#include <optional>
+#endif
+
+// OUT, which appears whole or not at all: the bytes go to a new file beside
+// it, which Commit puts in its place; until then OUT is as it was, and an
+// output that is never committed leaves nothing behind. An OUT that is not a
+// regular file (a pipe, a terminal, a device) is written directly. On POSIX
+// systems the kernel first decides whether OUT may be written at all, and
+// the new file keeps the old one's owner, group and mode
+// (format/FileReplacement.h); an interrupt, hang-up, quit or termination
+// signal removes the new file before the program ends.
 class TReplacingFile {
 public:
     enum class TTemporaryKind {
-        UnnamedWherePossible,
+        UnnamedWherePossible, // no name until Commit, so even a killed program leaves none
         Named, // the way taken where the system has no unnamed files
     };
 
@@ -23,20 +31,36 @@ public:
     TReplacingFile(const TReplacingFile&) = delete;
     TReplacingFile& operator=(const TReplacingFile&) = delete;
 
-    int Fd() const noexcept { return FFd; }
+    int Fd() const noexcept;
     const std::string& Path() const noexcept { return FPath; }
 
-    void Commit();
+    // Returns a warning for the user when the new file could not keep
+    // something of the old one's, else nothing.
+    std::string Commit();
 
 private:
-    void OpenNamedTemporary(const std::string& folder, const std::string& base);
-    void LinkUnnamedTemporary();
-
     std::string FPath; // as given, and as messages name it
-    std::string FTarget; // FPath with its symbolic links followed
-    std::string FTemporaryPath; // empty while the new file has no name
+#ifdef _WIN32
+    void OpenNamedTemporary(const std::string& folder, const std::string& base);
+
+    std::string FTemporaryPath;
     int FFd = -1;
-    bool FUnnamed = false;
-    bool FDirect = false;
     bool FCommitted = false;
+#else
+    // Signals that end the program remove the new file first.
+    class TRemovalOnSignals {
+    public:
+        TRemovalOnSignals();
+        ~TRemovalOnSignals();
+        TRemovalOnSignals(const TRemovalOnSignals&) = delete;
+        TRemovalOnSignals& operator=(const TRemovalOnSignals&) = delete;
+
+    private:
+        static constexpr int Signals[] = { SIGINT, SIGQUIT, SIGTERM, SIGHUP };
+        struct sigaction FOld[std::size(Signals)] {};
+    };
+
+    TRemovalOnSignals FRemoval; // before the file, so that it outlives it
+    std::optional<TFileReplacement> FFile;
+#endif
 };

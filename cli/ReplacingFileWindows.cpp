@@ -49,12 +49,16 @@ std::wstring FullPath(const std::string& path)
 
 TReplacingFile::TReplacingFile(std::string path, TTemporaryKind)
     : FPath(std::move(path))
-    , FTarget(FPath)
 {
-    const DWORD attributes = ::GetFileAttributesW(Widen(FTarget).c_str());
+    const DWORD attributes = ::GetFileAttributesW(Widen(FPath).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         throw ECliFailure(WithReason("cannot write " + Quoted(FPath), EISDIR));
-    OpenNamedTemporary(FolderOf(FTarget), BaseOf(FTarget));
+    OpenNamedTemporary(FolderOf(FPath), BaseOf(FPath));
+}
+
+int TReplacingFile::Fd() const noexcept
+{
+    return FFd;
 }
 
 void TReplacingFile::OpenNamedTemporary(const std::string& folder, const std::string& base)
@@ -75,11 +79,7 @@ void TReplacingFile::OpenNamedTemporary(const std::string& folder, const std::st
     throw ECliFailure(WithReason("cannot create a file beside " + Quoted(FPath), errno));
 }
 
-void TReplacingFile::LinkUnnamedTemporary()
-{
-}
-
-void TReplacingFile::Commit()
+std::string TReplacingFile::Commit()
 {
     // On disk before the replacement, so a crash cannot swap OUT for an empty file.
     if (::_commit(FFd) != 0)
@@ -87,7 +87,7 @@ void TReplacingFile::Commit()
     if (::_close(std::exchange(FFd, -1)) != 0)
         throw ECliFailure(WithReason("cannot write " + Quoted(FPath), errno));
     const std::wstring temporary = FullPath(FTemporaryPath);
-    const std::wstring target = FullPath(FTarget);
+    const std::wstring target = FullPath(FPath);
     // ReplaceFileW keeps an existing OUT's attributes and security; a new OUT
     // is a plain move. Both replace in one step.
     bool replaced
@@ -97,6 +97,7 @@ void TReplacingFile::Commit()
     if (!replaced)
         throw ECliFailure(WithWindowsReason("cannot replace " + Quoted(FPath), ::GetLastError()));
     FCommitted = true;
+    return {};
 }
 
 TReplacingFile::~TReplacingFile()

@@ -4,80 +4,130 @@
 #include "CliErrors.h"
 #include "FileDescriptor.h"
 #include "MLCwipe.h"
+#include "PasswordSource.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <iterator>
+#include <span>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// Signals that end the program while the prompt has echo off. SIGQUIT is among
-// them for the same reason as the interrupt key.
-constexpr int EndingSignals[] = { SIGINT, SIGQUIT, SIGTERM, SIGHUP };
-constexpr std::size_t EndingSignalCount = std::size(EndingSignals);
+// Signals noted while the prompt has echo off: first those that end the
+// program (SIGQUIT for the same reason as the interrupt key), then the suspend
+// key and the continuation after any stop.
+constexpr int NotedSignals[] = { SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT };
+constexpr int StopSignals[] = { SIGTSTP, SIGCONT };
+constexpr int ContinueSignal[] = { SIGCONT };
+constexpr std::size_t NotedSignalCount = std::size(NotedSignals);
 
-// The one thing a signal handler can reach: which ending signal arrived.
-volatile std::sig_atomic_t CaughtSignal = 0;
+// The one thing a signal handler can reach: which signals arrived.
+volatile std::sig_atomic_t CaughtSignal = 0; // an ending one
+volatile std::sig_atomic_t SuspendCaught = 0;
+volatile std::sig_atomic_t ContinueCaught = 0;
 
 extern "C" void NoteSignal(int signal)
 {
-    CaughtSignal = signal;
+    if (signal == SIGTSTP)
+        SuspendCaught = 1;
+    else if (signal == SIGCONT)
+        ContinueCaught = 1;
+    else
+        CaughtSignal = signal;
 }
 
-// While it lives the ending signals are blocked except inside WaitForInput,
-// where they only note themselves; the first one is raised again, with the
-// action it had before, once the terminal is back (RaiseCaught). Stopping
-// (the suspend key) is ignored: a stopped program would leave the shell
-// without echo. The terminal itself discards the line typed so far on any of
-// these keys.
+sigset_t SetOf(std::span<const int> signals)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : signals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+enum class TWakeUp { Input, Ending, Suspend, Continued };
+
+// While it lives the noted signals are blocked except inside WaitForInput,
+// where they only note themselves. The first ending one is raised again, with
+// the action it had before, once the terminal is back (RaiseCaught); the
+// suspend key stops the program once the terminal is back (StopHere). The
+// terminal itself discards the line typed so far on any of these keys.
 class TPromptSignals {
 public:
     TPromptSignals()
     {
-        sigemptyset(&FEnding);
-        for (const int signal : EndingSignals)
-            sigaddset(&FEnding, signal);
-        ::sigprocmask(SIG_BLOCK, &FEnding, &FOldMask);
+        const sigset_t noted = SetOf(NotedSignals);
+        ::sigprocmask(SIG_BLOCK, &noted, &FOldMask);
         FWaitMask = FOldMask;
-        for (const int signal : EndingSignals)
+        for (const int signal : NotedSignals)
             sigdelset(&FWaitMask, signal);
 
         CaughtSignal = 0;
+        SuspendCaught = 0;
+        ContinueCaught = 0;
         struct sigaction noting { };
         noting.sa_handler = NoteSignal;
-        noting.sa_mask = FEnding;
-        for (std::size_t i = 0; i < EndingSignalCount; ++i) {
-            ::sigaction(EndingSignals[i], nullptr, &FOldActions[i]);
-            // A signal the caller ignores (nohup, a background job) stays ignored.
+        noting.sa_mask = noted;
+        for (std::size_t i = 0; i < NotedSignalCount; ++i) {
+            ::sigaction(NotedSignals[i], nullptr, &FOldActions[i]);
+            // A signal the caller ignores (nohup, a shell without job control)
+            // stays ignored.
             if (FOldActions[i].sa_handler != SIG_IGN)
-                ::sigaction(EndingSignals[i], &noting, nullptr);
+                ::sigaction(NotedSignals[i], &noting, nullptr);
         }
-        struct sigaction ignoring { };
-        ignoring.sa_handler = SIG_IGN;
-        ::sigaction(SIGTSTP, &ignoring, &FOldStop);
     }
     ~TPromptSignals() { Restore(); }
     TPromptSignals(const TPromptSignals&) = delete;
     TPromptSignals& operator=(const TPromptSignals&) = delete;
 
-    // Waits until fd has input, or an ending signal arrived (false).
-    bool WaitForInput(int fd) const
+    // Waits until fd has input, or a noted signal arrived.
+    TWakeUp WaitForInput(int fd) const
     {
         for (;;) {
             if (CaughtSignal != 0)
-                return false;
+                return TWakeUp::Ending;
+            if (SuspendCaught != 0)
+                return TWakeUp::Suspend;
+            if (ContinueCaught != 0)
+                return TWakeUp::Continued;
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(fd, &readable);
             if (::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &FWaitMask) > 0)
-                return true;
+                return TWakeUp::Input;
             if (errno != EINTR)
                 throw ECliFailure(WithReason("cannot read the password from the terminal", errno));
         }
+    }
+
+    // Forgets a continuation that came before the prompt was shown again
+    // (a program continued in the background is stopped again when it sets
+    // the terminal, and continued once more in the foreground).
+    void ForgetContinuation() const
+    {
+        const sigset_t continuation = SetOf(ContinueSignal);
+        const timespec now {};
+        while (::sigtimedwait(&continuation, nullptr, &now) == SIGCONT) { }
+        ContinueCaught = 0;
+    }
+
+    // Call with the terminal restored: stops the program as the suspend key
+    // does, and returns once it is continued.
+    void StopHere() const
+    {
+        const int index = IndexOf(SIGTSTP);
+        struct sigaction noting { };
+        ::sigaction(SIGTSTP, &FOldActions[index], &noting);
+        const sigset_t stopping = SetOf(StopSignals);
+        ::sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+        static_cast<void>(std::raise(SIGTSTP));
+        ::sigprocmask(SIG_BLOCK, &stopping, nullptr);
+        ::sigaction(SIGTSTP, &noting, nullptr);
+        SuspendCaught = 0;
     }
 
     // Call with the terminal restored: ends the program as the caught signal
@@ -93,23 +143,28 @@ public:
     }
 
 private:
+    static int IndexOf(int signal)
+    {
+        int index = 0;
+        while (NotedSignals[index] != signal)
+            ++index;
+        return index;
+    }
+
     // Actions first, then the mask: a signal still pending meets its old action.
     void Restore()
     {
         if (FRestored)
             return;
         FRestored = true;
-        for (std::size_t i = 0; i < EndingSignalCount; ++i)
-            ::sigaction(EndingSignals[i], &FOldActions[i], nullptr);
-        ::sigaction(SIGTSTP, &FOldStop, nullptr);
+        for (std::size_t i = 0; i < NotedSignalCount; ++i)
+            ::sigaction(NotedSignals[i], &FOldActions[i], nullptr);
         ::sigprocmask(SIG_SETMASK, &FOldMask, nullptr);
     }
 
-    sigset_t FEnding {};
     sigset_t FOldMask {};
     sigset_t FWaitMask {};
-    struct sigaction FOldActions[EndingSignalCount] { };
-    struct sigaction FOldStop { };
+    struct sigaction FOldActions[NotedSignalCount] { };
     bool FRestored = false;
 };
 
@@ -146,7 +201,7 @@ void WriteText(int fd, std::string_view text)
     static_cast<void>(WriteAll(fd, text));
 }
 
-enum class TLineEnd { LineBreak, EndOfInput, Signal };
+enum class TLineEnd { LineBreak, EndOfInput, Signal, Suspend, Continued };
 
 // Reads the edited line into password, without its line break. In canonical
 // mode each read returns at most one line; an end-of-file key inside a line
@@ -156,8 +211,16 @@ TLineEnd ReadLine(int tty, const TPromptSignals& signals, TSecretBytes& password
     char buffer[256];
     const TWipeOnExit wipeBuffer(buffer, sizeof buffer);
     for (;;) {
-        if (!signals.WaitForInput(tty))
+        switch (signals.WaitForInput(tty)) {
+        case TWakeUp::Input:
+            break;
+        case TWakeUp::Ending:
             return TLineEnd::Signal;
+        case TWakeUp::Suspend:
+            return TLineEnd::Suspend;
+        case TWakeUp::Continued:
+            return TLineEnd::Continued;
+        }
         const ssize_t got = ::read(tty, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -168,7 +231,7 @@ TLineEnd ReadLine(int tty, const TPromptSignals& signals, TSecretBytes& password
         for (ssize_t i = 0; i < got; ++i) {
             if (buffer[i] == '\n')
                 return TLineEnd::LineBreak;
-            password.Append(buffer[i]);
+            AppendPasswordByte(password, buffer[i], "the terminal");
         }
     }
 }
@@ -196,11 +259,23 @@ TSecretBytes TTerminal::AskLine(std::string_view prompt) const
     TPromptSignals signals;
     TSecretBytes password;
     TLineEnd end {};
-    {
-        const TQuietTerminal quiet(FFd, saved);
-        // Only now: keys typed as soon as the prompt shows must not echo.
-        WriteText(FFd, prompt);
-        end = ReadLine(FFd, signals, password);
+    for (;;) {
+        {
+            const TQuietTerminal quiet(FFd, saved);
+            signals.ForgetContinuation();
+            // Only now: keys typed as soon as the prompt shows must not echo.
+            WriteText(FFd, prompt);
+            end = ReadLine(FFd, signals, password);
+        }
+        if (end != TLineEnd::Suspend && end != TLineEnd::Continued)
+            break;
+        // Whatever was typed before the stop is gone; the line starts over.
+        WriteText(FFd, "\n");
+        password.Clear();
+        if (end == TLineEnd::Suspend)
+            signals.StopHere();
+        else
+            ::tcflush(FFd, TCIFLUSH);
     }
     WriteText(FFd, "\n");
     if (end == TLineEnd::Signal) {
@@ -210,4 +285,10 @@ TSecretBytes TTerminal::AskLine(std::string_view prompt) const
     if (end == TLineEnd::EndOfInput && password.Empty())
         throw ECliFailure("no password was typed");
     return password;
+}
+
+void TTerminal::Tell(std::string_view line) const
+{
+    WriteText(FFd, line);
+    WriteText(FFd, "\n");
 }

@@ -2,6 +2,7 @@
 #include "TerminalPrompt.h"
 
 #include "CliErrors.h"
+#include "ConsoleLine.h"
 #include "MLCwipe.h"
 #include "WindowsText.h"
 
@@ -111,40 +112,45 @@ TSecretBytes TTerminal::AskLine(std::string_view prompt) const
     if (!::GetConsoleMode(input, &saved))
         throw ECliFailure(WithWindowsReason("cannot use the console", ::GetLastError()));
 
-    // One buffer, wiped at the end, for any password of a sane length.
-    std::wstring line;
-    line.reserve(4096);
-    const TWipeOnExit wipeLine(line.data(), line.capacity() * sizeof(wchar_t));
+    TConsoleLine line;
     bool ended = false;
+    bool endKeyFirst = false;
     {
         const TQuietConsole quiet(input, saved);
         // Only now: keys typed as soon as the prompt shows must not echo.
         WriteText(prompt);
         wchar_t buffer[256];
         const TWipeOnExit wipeBuffer(buffer, sizeof buffer);
-        for (;;) {
+        bool lineBreak = false;
+        while (!lineBreak) {
             DWORD got = 0;
             if (!::ReadConsoleW(input, buffer, static_cast<DWORD>(std::size(buffer)), &got, nullptr))
                 throw ECliFailure(WithWindowsReason("cannot read the password from the console", ::GetLastError()));
             if (got == 0) {
-                ended = line.empty();
+                ended = line.Empty();
                 break;
             }
-            line.append(buffer, got);
-            if (line.back() == L'\n')
-                break;
+            for (DWORD i = 0; i < got && !lineBreak; ++i) {
+                lineBreak = buffer[i] == L'\n';
+                if (!lineBreak) {
+                    endKeyFirst = endKeyFirst || (line.Empty() && buffer[i] == L'\x1a');
+                    line.Append(static_cast<char16_t>(buffer[i]));
+                }
+            }
         }
     }
     WriteText("\n");
-    while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r'))
-        line.pop_back();
+    TSecretBytes password = line.Take();
+    while (!password.Empty() && password.View().back() == '\r')
+        password.RemoveLast();
     // Ctrl+Z at the start of a line is the console's end of input.
-    if (ended || line.starts_with(L'\x1a'))
+    if (ended || endKeyFirst)
         throw ECliFailure("no password was typed");
-    TSecretBytes password;
-    std::string utf8 = Narrow(line);
-    const TWipeOnExit wipeUtf8(utf8.data(), utf8.size());
-    for (const char c : utf8)
-        password.Append(c);
     return password;
+}
+
+void TTerminal::Tell(std::string_view line) const
+{
+    WriteText(line);
+    WriteText("\n");
 }

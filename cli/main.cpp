@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "CliProgram.h"
+#include "CoreDumps.h"
 #include "Platform.h"
 
 #include <string>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    TurnOffCoreDumps();
     UseBinaryStandardStreams();
     const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     std::vector<const char*> pointers;

@@ -5,7 +5,8 @@
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libjpeg-dev fonts-wine fontconfig)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libssl-dev openssl xvfb xauth x11-utils xdotool openbox
                imagemagick xclip clang clang-format clang-tidy valgrind dpkg-dev
-               g++-mingw-w64-x86-64-posix wine wine64 googletest)
+               g++-mingw-w64-x86-64-posix wine wine64 googletest
+               lintian desktop-file-utils appstream python3-debian)
 # The fuzzers' runtime has its own package on Debian 12; elsewhere clang carries it.
 if apt-cache show libclang-rt-dev >/dev/null 2>&1; then
     TEST_PACKAGES+=(libclang-rt-dev)

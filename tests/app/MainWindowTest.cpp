@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -173,6 +174,12 @@ void MainWindowTest::designedWindow()
 {
     TForm1& form = *FForm;
     QCOMPARE(form.windowTitle(), QStringLiteral("Marrowleaf"));
+    // The desktop picks the icon drawn for the size it shows.
+    const QList<QSize> iconSizes { { 16, 16 }, { 24, 24 }, { 32, 32 }, { 48, 48 }, { 64, 64 }, { 128, 128 },
+        { 256, 256 } };
+    QList<QSize> offered = form.windowIcon().availableSizes();
+    std::sort(offered.begin(), offered.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(offered, iconSizes);
     QCOMPARE(form.frameGeometry(), QRect(801, 174, 800, 671));
     QCOMPARE(QApplication::font().family(), QStringLiteral("Tahoma"));
     QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Tahoma"));

@@ -138,6 +138,8 @@ private slots:
     void readOnlyFolder();
     void writableFileInLockedFolder();
     void fullDiskKeepsTheOldFileWhole();
+    void fullDiskInLockedFolderKeepsTheOldText();
+    void saveKeepsOwnerGroupAndMode();
     void systemTextIsTrimmed();
 
 private:
@@ -475,6 +477,56 @@ void TextFilesTest::fullDiskKeepsTheOldFileWhole()
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList { QStringLiteral("kept.txt") });
     }
+}
+
+// A writable file in a folder that takes no new file is written in place:
+// its whole new size is reserved first, so a disk too full for it refuses
+// with the reason while the old text is still whole.
+void TextFilesTest::fullDiskInLockedFolderKeepsTheOldText()
+{
+    QTemporaryDir dir;
+    TScratchMount mount(dir.path(), "size=64k,mode=0755");
+    if (!mount.IsMounted())
+        QSKIP("a full disk needs a small tmpfs, which only root can mount");
+    const QString path = dir.filePath(QStringLiteral("shared.txt"));
+    const QByteArray old(20000, 'o');
+    WriteAll(path, old);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+
+    const auto tooLarge = ErrorWithoutPrivileges(dir.path(), [&] { SaveTextFile(path, std::string(256 << 10, 'n')); });
+    if (!tooLarge)
+        QSKIP("no user without the right to write into every folder can reach the scratch folder");
+    QCOMPARE(*tooLarge, QStringLiteral("Cannot create file \"%1\". %2").arg(path, SystemText(ENOSPC)).toStdString());
+    QCOMPARE(ReadAll(path), old);
+
+    const auto fits = ErrorWithoutPrivileges(dir.path(), [&] { SaveTextFile(path, std::string(30000, 'n')); });
+    QCOMPARE(fits, std::optional<std::string>(""));
+    QCOMPARE(ReadAll(path), QByteArray(30000, 'n'));
+}
+
+// The saved file keeps the old one's mode whatever the umask, and as root
+// its owner and group too.
+void TextFilesTest::saveKeepsOwnerGroupAndMode()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.txt"));
+    const QByteArray name = QFile::encodeName(path);
+    WriteAll(path, "old");
+    QVERIFY(::chmod(name.constData(), 0664) == 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
+    const mode_t mask = ::umask(022);
+    SaveTextFile(path, "new");
+    ::umask(mask);
+    struct stat after { };
+    QVERIFY(::stat(name.constData(), &after) == 0);
+    QCOMPARE(after.st_mode & 07777, mode_t { 0664 });
+    if (root) {
+        QCOMPARE(after.st_uid, uid_t { 65534 });
+        QCOMPARE(after.st_gid, gid_t { 65534 });
+    }
+    QCOMPARE(ReadAll(path), QByteArray("new"));
 }
 
 void TextFilesTest::systemTextIsTrimmed()

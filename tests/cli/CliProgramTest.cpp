@@ -169,9 +169,6 @@ TEST_F(CliProgram, PasswordSources)
 TEST_F(CliProgram, FailuresReportOneLineAndExitOne)
 {
     WriteFile("text", Encrypted + "\n");
-    // Decrypt writes on a thread of its own: a failure there must stop the
-    // reading too, whether it comes at once or many pieces in.
-    WriteFile("long", EncryptWithPassword("correct horse", std::string(3000000, 'x')));
     struct Case {
         const char* Script;
         const char* Message;
@@ -181,9 +178,6 @@ TEST_F(CliProgram, FailuresReportOneLineAndExitOne)
         { "$CLI encrypt --password-file pw ''", "marrowleaf-cli: cannot open '': No such file or directory\n" },
         { "$CLI decrypt --password-file nope plain",
             "marrowleaf-cli: cannot open password file 'nope': No such file or directory\n" },
-        { "$CLI encrypt --password-fd 9 plain",
-            "marrowleaf-cli: cannot read the password from file descriptor 9: "
-            "Bad file descriptor\n" },
         { "$CLI encrypt --password-file pw .", "marrowleaf-cli: cannot read '.': Is a directory\n" },
         { "$CLI encrypt --password-file pw plain > /dev/full",
             "marrowleaf-cli: cannot write standard output: No space left on device\n" },
@@ -191,10 +185,6 @@ TEST_F(CliProgram, FailuresReportOneLineAndExitOne)
             "marrowleaf-cli: cannot write '/dev/full': No space left on device\n" },
         { "$CLI decrypt --password-file pw text > /dev/full",
             "marrowleaf-cli: cannot write standard output: No space left on device\n" },
-        { "$CLI decrypt --password-file pw long > /dev/full",
-            "marrowleaf-cli: cannot write standard output: No space left on device\n" },
-        { "$CLI decrypt --password-file pw < long -o /dev/full",
-            "marrowleaf-cli: cannot write '/dev/full': No space left on device\n" },
         { "$CLI encrypt --password-file pw plain -o missing/out",
             "marrowleaf-cli: cannot create a file beside 'missing/out': No such file or directory\n" },
     };
@@ -203,6 +193,110 @@ TEST_F(CliProgram, FailuresReportOneLineAndExitOne)
         EXPECT_EQ(run.Status, 1) << c.Script;
         EXPECT_EQ(run.Err, c.Message) << c.Script;
         EXPECT_EQ(run.Out, "") << c.Script;
+    }
+}
+
+// Decrypt writes on a thread of its own: a failure there must stop the
+// reading too, whether it comes at once or many pieces in. A thread that
+// forgets to wake the reader hangs the program, so each run has a deadline of
+// its own, far shorter than the suite's.
+TEST_F(CliProgram, FailedWriteOnTheDecipheringThreadEndsTheRun)
+{
+    WriteFile("long", EncryptWithPassword("correct horse", std::string(3000000, 'x')));
+    struct Case {
+        const char* Script;
+        const char* Message;
+    };
+    const Case cases[] = {
+        { "timeout -s KILL 60 $CLI decrypt --password-file pw long > /dev/full",
+            "marrowleaf-cli: cannot write standard output: No space left on device\n" },
+        { "timeout -s KILL 60 $CLI decrypt --password-file pw < long -o /dev/full",
+            "marrowleaf-cli: cannot write '/dev/full': No space left on device\n" },
+    };
+    for (const auto& c : cases) {
+        const auto run = Shell(c.Script);
+        EXPECT_EQ(run.Status, 1) << c.Script << (run.Status == 137 ? ": hung" : "");
+        EXPECT_EQ(run.Err, c.Message) << c.Script;
+    }
+}
+
+// An output that is no regular file (a pipe, a FIFO, a device, standard
+// output by its name) is opened and written directly.
+TEST_F(CliProgram, OutputThatIsNoRegularFileIsWrittenDirectly)
+{
+    auto run = Shell("$CLI encrypt --password-file pw plain -o /dev/stdout | cat");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Encrypted + "\n");
+
+    run = Shell("mkfifo fifo && { cat fifo > got & $CLI encrypt --password-file pw plain -o fifo; } && wait");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(ReadFile("got"), Encrypted + "\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(Path("fifo")));
+
+    WriteFile("text", Encrypted + "\n");
+    run = Shell("$CLI decrypt --password-file pw text -o /dev/null");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "fifo", "got", "plain", "pw", "text" }));
+}
+
+// The descriptor must be one the caller gave: it is checked before the
+// program opens anything, which could otherwise take its number (the input
+// file, whose first line would become the password).
+TEST_F(CliProgram, PasswordDescriptorMustBeOpen)
+{
+    for (const auto& [script, fd] : std::vector<std::pair<const char*, int>> {
+             { "$CLI encrypt plain --password-fd 3", 3 },
+             { "$CLI encrypt --password-fd 0 plain <&-", 0 },
+             { "$CLI decrypt --password-fd 9 -o out plain", 9 },
+         }) {
+        const auto run = Shell(script);
+        EXPECT_EQ(run.Status, 2) << script;
+        EXPECT_EQ(run.Err,
+            "marrowleaf-cli: --password-fd " + std::to_string(fd)
+                + " is not an open file descriptor; see 'marrowleaf-cli --help'\n")
+            << script;
+        EXPECT_EQ(run.Out, "") << script;
+    }
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "plain", "pw" }));
+}
+
+// A closed standard descriptor is the null device to the program, so nothing
+// meant for it lands in a file the program opened in its place.
+TEST_F(CliProgram, ClosedStandardDescriptors)
+{
+    WriteFile("empty", "");
+    for (const char* script : { "$CLI encrypt --password-file empty plain -o out 2>&-",
+             "$CLI encrypt --password-file empty plain -o out <&- >&- 2>&-" }) {
+        const auto run = Shell(script);
+        EXPECT_EQ(run.Status, 0) << script;
+        EXPECT_EQ(ReadFile("out"), EncryptWithPassword("", Plain) + "\n") << script;
+    }
+    const auto closedOutput = Shell("$CLI encrypt --password-file pw plain >&- && echo done >&2");
+    EXPECT_EQ(closedOutput.Status, 0);
+    EXPECT_EQ(closedOutput.Err, "done\n");
+}
+
+// However long the source, at most 64 KiB are read for a password.
+TEST_F(CliProgram, PasswordLengthIsBounded)
+{
+    const std::string longest(64 << 10, 'p');
+    WriteFile("longest", longest + "\nnot the password");
+    WriteFile("longer", longest + "p");
+    auto run = Shell("$CLI encrypt --password-file longest plain");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(run.Out == EncryptWithPassword(longest, Plain) + "\n");
+
+    for (const auto& [script, source] : std::vector<std::pair<const char*, const char*>> {
+             { "$CLI encrypt --password-file longer plain", "'longer'" },
+             { "timeout -s KILL 60 $CLI encrypt --password-file /dev/zero plain", "'/dev/zero'" },
+             { "timeout -s KILL 60 $CLI encrypt --password-fd 3 plain 3</dev/zero", "file descriptor 3" },
+             { "head -c 100000 /dev/zero | $CLI encrypt --password-fd 3 plain 3<&0", "file descriptor 3" },
+         }) {
+        run = Shell(script);
+        EXPECT_EQ(run.Status, 1) << script;
+        EXPECT_EQ(run.Err, std::string("marrowleaf-cli: the password from ") + source + " is longer than 64 KiB\n")
+            << script;
+        EXPECT_EQ(run.Out, "") << script;
     }
 }
 
@@ -332,9 +426,9 @@ TEST_F(CliProgram, HelpAndVersion)
             words += c;
         else if (!words.empty() && words.back() != ' ')
             words += ' ';
-    for (const char* statement :
-        { "no salt", "key is one SHA-1 digest of the password", "the same text and password always give the same line",
-            "no integrity check", "a wrong password cannot be detected", "garbage" })
+    for (const char* statement : { "hard link is replaced by a new file", "no salt",
+             "key is one SHA-1 digest of the password", "the same text and password always give the same line",
+             "no integrity check", "a wrong password cannot be detected", "garbage" })
         EXPECT_NE(words.find(statement), std::string::npos) << statement;
 
     const auto version = Shell("$CLI --version");

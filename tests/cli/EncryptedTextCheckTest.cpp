@@ -42,6 +42,9 @@ TEST(EncryptedTextCheck, GivesOneVerdictForAnySplit)
         { run + "\n \nAB\n", "sound" },
         { run.substr(0, 40) + "=A==", "not an encrypted text: misplaced '=' at byte 40" },
         { run.substr(0, 42) + "==" + run, "not an encrypted text: misplaced '=' at byte 42" },
+        // Padding fills only the third and fourth places of a group.
+        { run.substr(0, 40) + "A===", "not an encrypted text: misplaced '=' at byte 41" },
+        { run.substr(0, 40) + "====", "not an encrypted text: misplaced '=' at byte 40" },
         { run.substr(0, 33) + "*AA", "not an encrypted text: '*' at byte 33 is not a Base64 character" },
         { wrapped + "AB==\n", "sound" },
         { wrapped + "A",

@@ -4,15 +4,18 @@
 // file left behind.
 #include "CliErrors.h"
 #include "CliTestSupport.h"
+#include "CoreDumps.h"
 #include "FileDescriptor.h"
 #include "PasswordCommands.h"
 #include "ReplacingFile.h"
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -87,8 +90,8 @@ TEST_F(CliOutputFaults, TargetThatCannotBeAFile)
     WriteFile("folder/inside", "inside\n");
     ExpectFailureChangingNothing(
         "$CLI encrypt --password-file pw plain -o folder", "cannot write 'folder': Is a directory");
-    ExpectFailureChangingNothing("$CLI encrypt --password-file pw plain -o plain/out",
-        "cannot create a file beside 'plain/out': Not a directory");
+    ExpectFailureChangingNothing(
+        "$CLI encrypt --password-file pw plain -o plain/out", "cannot write 'plain/out': Not a directory");
 }
 
 TEST_F(CliOutputFaults, ReadOnlyFolder)
@@ -105,9 +108,11 @@ TEST_F(CliOutputFaults, ReadOnlyFolder)
             GTEST_SKIP() << "running as root where tmpfs cannot be mounted: a read-only folder cannot be made";
         fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
     }
-    for (const std::string target : { "ro/out", "ro/new" })
-        ExpectFailureChangingNothing("$CLI encrypt --password-file pw plain -o " + target,
-            "cannot create a file beside '" + target + "': " + reason);
+    // On a read-only mount the kernel refuses to open OUT for writing at all.
+    ExpectFailureChangingNothing("$CLI encrypt --password-file pw plain -o ro/out",
+        (mount.IsMounted() ? "cannot write 'ro/out': " : "cannot create a file beside 'ro/out': ") + reason);
+    ExpectFailureChangingNothing(
+        "$CLI encrypt --password-file pw plain -o ro/new", "cannot create a file beside 'ro/new': " + reason);
     if (!mount.IsMounted())
         fs::permissions(Path("ro"), fs::perms::owner_all);
 }
@@ -178,6 +183,103 @@ TEST_F(CliOutputFaults, FailedFinalRenameLeavesNoTemporary)
     EXPECT_EQ(run.Err, "marrowleaf-cli: cannot replace 'out': Is a directory\n");
     EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "out", "plain", "pw" }));
     EXPECT_EQ(ReadFile("out/inside"), "inside\n");
+}
+
+// The new file keeps the old one's mode whatever the umask, and as root its
+// owner and group too; a new OUT gets 0666 less the umask.
+TEST_F(CliOutputFaults, ReplacedFileKeepsOwnerGroupAndMode)
+{
+    struct Case {
+        mode_t Mode; // of the existing OUT; none when 0
+        const char* Umask;
+        mode_t Expected;
+    };
+    const Case cases[] = {
+        { 0664, "022", 0664 },
+        { 0640, "077", 0640 },
+        { 0606, "022", 0606 },
+        { 0, "022", 0644 },
+        { 0, "027", 0640 },
+    };
+    const bool root = ::geteuid() == 0;
+    for (const auto& c : cases) {
+        fs::remove(Path("out"));
+        if (c.Mode != 0) {
+            WriteFile("out", "old contents\n");
+            ASSERT_EQ(::chmod(Path("out").c_str(), c.Mode), 0);
+            if (root) {
+                ASSERT_EQ(::chown(Path("out").c_str(), 65534, 65534), 0);
+            }
+        }
+        const auto run = Shell(std::string("umask ") + c.Umask + "; $CLI encrypt --password-file pw plain -o out");
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Err, "");
+        struct stat after { };
+        ASSERT_EQ(::stat(Path("out").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.Expected) << std::oct << c.Mode << " umask " << c.Umask;
+        if (root && c.Mode != 0) {
+            EXPECT_EQ(after.st_uid, 65534u);
+            EXPECT_EQ(after.st_gid, 65534u);
+        }
+    }
+}
+
+// Until its contents are complete, nobody but its owner may open the new
+// file, whichever way it is made and whatever mode it is to have.
+TEST_F(CliOutputFaults, NewFileIsTheOwnersAloneUntilCommitted)
+{
+    using TKind = TReplacingFile::TTemporaryKind;
+    for (const auto kind : { TKind::UnnamedWherePossible, TKind::Named }) {
+        for (const bool existing : { true, false }) {
+            fs::remove(Path("out"));
+            if (existing) {
+                WriteFile("out", "old contents\n");
+                ASSERT_EQ(::chmod(Path("out").c_str(), 0664), 0);
+            }
+            TReplacingFile file(Path("out"), kind);
+            struct stat during { };
+            ASSERT_EQ(::fstat(file.Fd(), &during), 0);
+            EXPECT_EQ(during.st_mode & 0777, 0600u) << existing;
+            ASSERT_TRUE(WriteAll(file.Fd(), "new contents\n"));
+            EXPECT_EQ(file.Commit(), "");
+            struct stat after { };
+            ASSERT_EQ(::stat(Path("out").c_str(), &after), 0);
+            if (existing) {
+                EXPECT_EQ(after.st_mode & 0777, 0664u);
+            }
+        }
+    }
+}
+
+// An ending signal removes the new file where it has a name all along, and
+// leaves OUT as it was.
+TEST_F(CliOutputFaults, EndingSignalsLeaveNoNewFile)
+{
+    WriteFile("out", "old contents\n");
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP, SIGQUIT }) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TurnOffCoreDumps(); // as the program does: SIGQUIT would leave one
+            TReplacingFile file(Path("out"), TReplacingFile::TTemporaryKind::Named);
+            const bool written = WriteAll(file.Fd(), std::string(1 << 20, 'x')) && WriteAll(ready[1], "!");
+            ::pause();
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(FolderEntries().size(), 4u) << "the new file has a name";
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "out", "plain", "pw" })) << signal;
+        EXPECT_EQ(ReadFile("out"), "old contents\n");
+    }
 }
 
 } // namespace

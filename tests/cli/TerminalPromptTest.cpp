@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -228,6 +229,62 @@ TEST_F(TerminalPrompt, EndingSignalsRestoreEchoAndEnd)
         EXPECT_TRUE(EchoIsOn()) << c.Signal;
         EXPECT_FALSE(Exists("out"));
     }
+}
+
+// Typed on the terminal the empty password is a slip of the finger: it is
+// refused and asked again.
+TEST_F(TerminalPrompt, EmptyPasswordIsAskedAgain)
+{
+    Start({ "encrypt", "plain", "-o", "out" });
+    ShownUntil("Password: ");
+    Type("\n");
+    EXPECT_EQ(ShownUntil("empty\r\nPassword: "), "Password: \r\nThe password is empty\r\nPassword: ");
+    EXPECT_FALSE(EchoIsOn());
+    Type("s3cret\n");
+    ShownUntil("Password again: ");
+    Type("s3cret\n");
+    EXPECT_EQ(Finish(), 0) << Shown();
+    EXPECT_EQ(ReadFile("out"), EncryptWithPassword("s3cret", "text typed elsewhere\n") + "\n");
+}
+
+// The suspend key stops the program with the terminal as it was, and once
+// the program is continued the prompt starts over with echo off: what was
+// typed before the stop is no part of the password, nor is the shell's fg.
+// A shell with job control (set -m) stands in for the user's.
+TEST_F(TerminalPrompt, SuspendKeyStopsWithEchoBackAndTheLineStartsOver)
+{
+    StartScript("set -m; $CLI encrypt plain -o out; "
+                "if stty -a | grep -q -e '-echo '; then echo 'echo off'; else echo 'echo on'; fi; read go; fg");
+    ShownUntil("Password: ");
+    Type("half");
+    Type("\x1a");
+    EXPECT_TRUE(ShownUntil("echo on\r\n").ends_with("Password: \r\necho on\r\n")) << Shown();
+    Type("\n");
+    EXPECT_TRUE(ShownUntil("out\r\nPassword: ").ends_with("encrypt plain -o out\r\nPassword: ")) << Shown();
+    EXPECT_FALSE(EchoIsOn());
+    Type("after\n");
+    ShownUntil("Password again: ");
+    Type("after\n");
+    EXPECT_EQ(Finish(), 0) << Shown();
+    EXPECT_EQ(ReadFile("out"), EncryptWithPassword("after", "text typed elsewhere\n") + "\n");
+}
+
+// A stop the program cannot catch, then a continuation: echo goes off again
+// and the prompt starts over.
+TEST_F(TerminalPrompt, ContinuedAfterAStopAsksAgain)
+{
+    WriteFile("in", EncryptWithPassword("pass", "decrypted\n") + "\n");
+    Start({ "decrypt", "in", "-o", "out" });
+    ShownUntil("Password: ");
+    Type("half");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on the terminal's line before the stop
+    Signal(SIGSTOP);
+    Signal(SIGCONT);
+    EXPECT_EQ(ShownUntil("Password: \r\nPassword: "), "Password: \r\nPassword: ");
+    EXPECT_FALSE(EchoIsOn());
+    Type("pass\n");
+    EXPECT_EQ(Finish(), 0) << Shown();
+    EXPECT_EQ(ReadFile("out"), "decrypted\n");
 }
 
 using TerminalProgress = TerminalPrompt;

@@ -68,6 +68,7 @@ CliTest::Result CliTest::Shell(const std::string& script) const
         ::dup2(nothing, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
+        ::closefrom(3); // only what a user's shell would hand on
         ::setenv("CLI", Program(), 1);
         ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);

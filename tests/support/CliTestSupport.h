@@ -24,8 +24,9 @@ protected:
         std::string Err;
     };
     // Runs a shell script in the folder, in a session of its own (so without
-    // a controlling terminal), with $CLI naming the program and standard
-    // input empty unless the script redirects it.
+    // a controlling terminal), with $CLI naming the program, standard
+    // input empty unless the script redirects it, and no other descriptor
+    // open.
     Result Shell(const std::string& script) const;
 
     static const char* Program();

@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: BSD-2-Clause
+#include "FileReplacement.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TStep = EFileReplacement::TStep;
+
+// What a signal handler removes when the program ends before Commit: the new
+// file once it has a name, and a link's target made for the replacement.
+// A handler reaches nothing but globals, hence these two.
+struct TLeftover {
+    std::atomic<bool> Armed { false };
+    char Name[PATH_MAX] {};
+};
+TLeftover NewFileName;
+TLeftover CreatedTarget;
+
+void Arm(TLeftover& leftover, const std::string& name) noexcept
+{
+    leftover.Armed = false;
+    if (name.size() >= sizeof leftover.Name)
+        return;
+    std::memcpy(leftover.Name, name.c_str(), name.size() + 1);
+    leftover.Armed = true;
+}
+
+void Disarm(TLeftover& leftover) noexcept
+{
+    leftover.Armed = false;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string TemporaryName(const std::string& target, const std::string& suffix)
+{
+    const auto slash = target.rfind('/');
+    const std::string folder = FolderOf(target);
+    return (folder == "/" ? "" : folder) + "/." + target.substr(slash == std::string::npos ? 0 : slash + 1) + "."
+        + suffix;
+}
+
+// The permissions a newly created file gets: 0666 less the umask.
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat info { };
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name a chain of symbolic links ends at: a link's relative target counts
+// from the link's own folder. Only ever used for a file the kernel has opened
+// through the path, and checked to be that file.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info { };
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0)
+            throw EFileReplacement(TStep::OpenTarget, errno);
+        target.resize(static_cast<std::size_t>(length));
+        if (target.starts_with('/') || current.find('/') == std::string::npos)
+            current = target;
+        else
+            current.erase(current.rfind('/') + 1).append(target);
+    }
+    throw EFileReplacement(TStep::OpenTarget, ELOOP);
+}
+
+// Closes a descriptor on every way out of the constructor.
+struct TClosing {
+    int Fd;
+    ~TClosing()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+} // namespace
+
+EFileReplacement::EFileReplacement(TStep step, int error)
+    : std::runtime_error(std::strerror(error))
+    , FStep(step)
+    , FError(error)
+{
+}
+
+TFileReplacement::TFileReplacement(const std::string& path, TTemporaryKind kind)
+{
+    TClosing opened { ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC) };
+    int error = opened.Fd < 0 ? errno : 0;
+    if (error == ENOENT && IsSymbolicLink(path)) {
+        // A link to nothing yet: the kernel makes its target, by the same rules.
+        opened.Fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+        error = opened.Fd < 0 ? errno : 0;
+        if (opened.Fd >= 0)
+            FCreatedTarget = FollowLinks(path);
+    }
+    if (error != 0 && error != ENOENT)
+        throw EFileReplacement(TStep::OpenTarget, error);
+
+    if (opened.Fd < 0) {
+        FTarget = path; // nothing there yet
+    } else {
+        struct stat info { };
+        if (::fstat(opened.Fd, &info) != 0)
+            throw EFileReplacement(TStep::OpenTarget, errno);
+        if (!S_ISREG(info.st_mode)) {
+            FFd = std::exchange(opened.Fd, -1);
+            FDirect = true;
+            return;
+        }
+        FTarget = FCreatedTarget.empty() ? FollowLinks(path) : FCreatedTarget;
+        struct stat named { };
+        if (::stat(FTarget.c_str(), &named) != 0 || !SameFile(info, named)) {
+            // The file opened has no name to replace (it was removed), or
+            // the links changed while they were followed.
+            if (!FCreatedTarget.empty())
+                ::unlink(FCreatedTarget.c_str());
+            throw EFileReplacement(TStep::OpenTarget, ESTALE);
+        }
+        if (FCreatedTarget.empty())
+            FOld = TOldFile { info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777) };
+        else
+            Arm(CreatedTarget, FCreatedTarget);
+    }
+    try {
+        CreateBeside(kind);
+    } catch (...) {
+        if (!FCreatedTarget.empty()) {
+            Disarm(CreatedTarget);
+            ::unlink(FCreatedTarget.c_str());
+        }
+        throw;
+    }
+}
+
+// The new file is the owner's alone until its contents are complete.
+void TFileReplacement::CreateBeside(TTemporaryKind kind)
+{
+    const std::string folder = FolderOf(FTarget);
+#ifdef O_TMPFILE
+    if (kind == TTemporaryKind::UnnamedWherePossible && ::access("/proc/self/fd", X_OK) == 0) {
+        FFd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        FUnnamed = FFd >= 0;
+    }
+#endif
+    if (FUnnamed)
+        return;
+    std::string pattern = TemporaryName(FTarget, "XXXXXX");
+    FFd = ::mkostemp(pattern.data(), O_CLOEXEC); // 0600
+    if (FFd < 0)
+        throw EFileReplacement(TStep::CreateBeside, errno);
+    FTemporaryPath = std::move(pattern);
+    Arm(NewFileName, FTemporaryPath);
+}
+
+// fchown first: it clears the set-user-ID and set-group-ID bits that fchmod
+// then sets again.
+void TFileReplacement::KeepOwnerAndMode()
+{
+    if (!FOld) {
+        if (::fchmod(FFd, NewFileMode()) != 0)
+            throw EFileReplacement(TStep::Write, errno);
+        return;
+    }
+    struct stat mine { };
+    if (::fstat(FFd, &mine) != 0)
+        throw EFileReplacement(TStep::Write, errno);
+    if (mine.st_uid != FOld->User || mine.st_gid != FOld->Group) {
+        // A user who may not give the file away may still give it the old
+        // group, when that is one of theirs.
+        if (::fchown(FFd, FOld->User, FOld->Group) != 0)
+            static_cast<void>(::fchown(FFd, static_cast<uid_t>(-1), FOld->Group));
+        if (::fstat(FFd, &mine) != 0)
+            throw EFileReplacement(TStep::Write, errno);
+        if (mine.st_uid != FOld->User || mine.st_gid != FOld->Group)
+            FLostOwner = TOwnerChange { { FOld->User, FOld->Group }, { mine.st_uid, mine.st_gid } };
+    }
+    if (::fchmod(FFd, FOld->Mode) != 0)
+        throw EFileReplacement(TStep::Write, errno);
+}
+
+// Gives the unnamed file a temporary name beside the target, ready for the rename.
+void TFileReplacement::NameUnnamed()
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(FFd);
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName(FTarget, std::to_string(random() % 1000000000u));
+        Arm(NewFileName, name);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            FTemporaryPath = name;
+            return;
+        }
+        const int error = errno;
+        Disarm(NewFileName);
+        if (error != EEXIST)
+            throw EFileReplacement(TStep::Write, error);
+    }
+    throw EFileReplacement(TStep::Write, EEXIST);
+}
+
+void TFileReplacement::Commit()
+{
+    if (FDirect) {
+        if (::close(std::exchange(FFd, -1)) != 0)
+            throw EFileReplacement(TStep::Write, errno);
+        FCommitted = true;
+        return;
+    }
+    KeepOwnerAndMode();
+    // On disk before the rename, so a crash cannot swap the file for an empty one.
+    if (::fsync(FFd) != 0)
+        throw EFileReplacement(TStep::Write, errno);
+    if (FUnnamed)
+        NameUnnamed();
+    if (::close(std::exchange(FFd, -1)) != 0)
+        throw EFileReplacement(TStep::Write, errno);
+    if (::rename(FTemporaryPath.c_str(), FTarget.c_str()) != 0)
+        throw EFileReplacement(TStep::Replace, errno);
+    Disarm(NewFileName);
+    Disarm(CreatedTarget);
+    FCommitted = true;
+}
+
+TFileReplacement::~TFileReplacement()
+{
+    if (FFd >= 0)
+        ::close(FFd);
+    if (FCommitted)
+        return;
+    if (!FTemporaryPath.empty())
+        ::unlink(FTemporaryPath.c_str());
+    if (!FCreatedTarget.empty())
+        ::unlink(FCreatedTarget.c_str());
+    Disarm(NewFileName);
+    Disarm(CreatedTarget);
+}
+
+void RemoveUnfinishedReplacement() noexcept
+{
+    for (TLeftover* leftover : { &NewFileName, &CreatedTarget }) {
+        if (leftover->Armed)
+            ::unlink(leftover->Name);
+    }
+}
+
+namespace {
+
+// getpwuid_r and getgrgid_r with a buffer that grows while it is too small.
+template <class TEntry, class TLookUp> std::string NameFromDatabase(unsigned id, TLookUp lookUp, char* TEntry::*field)
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        TEntry entry {};
+        TEntry* found = nullptr;
+        const int error = lookUp(id, &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return found ? std::string(found->*field) : std::to_string(id);
+    }
+}
+
+} // namespace
+
+std::string UserName(uid_t user)
+{
+    return NameFromDatabase<struct passwd>(user, ::getpwuid_r, &passwd::pw_name);
+}
+
+std::string GroupName(gid_t id)
+{
+    return NameFromDatabase<struct group>(id, ::getgrgid_r, &group::gr_name);
+}
