@@ -2,6 +2,7 @@
 #include "RowPainter.h"
 
 #include "ByteDocument.h"
+#include "MLCwipe.h"
 #include "RowLayout.h"
 #include "ShapedRun.h"
 #include "Utf8Chars.h"
@@ -48,7 +49,7 @@ qreal PaintPlainRow(QPainter& painter, TRowLayout& layout, std::size_t row, std:
             painter.fillRect(QRectF(runX, top, x - runX, height), colours.Highlight);
         painter.setPen(runSelected ? colours.HighlightedText : colours.Text);
         painter.drawText(QPointF(runX, baseline), run);
-        run.clear();
+        WipeStorage(run); // the row's text must not stay behind in freed memory
     };
 
     qreal x = topLeft.x();

@@ -10,6 +10,7 @@
 #include "TextBytes.h"
 #include "TextMemoAccessible.h"
 #include "Utf8Chars.h"
+#include "WipedString.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -37,12 +38,29 @@ constexpr std::size_t SurroundingBytes = 1024;
 // instead of stepping row by row.
 constexpr int StepPages = 4;
 
-std::string BytesFromMimeData(const QMimeData* source)
+std::string_view ViewOf(const QByteArray& bytes)
 {
-    if (source->hasFormat(QString::fromLatin1(TTextMemo::BytesMimeType)))
-        return std::string(UpToFirstZero(source->data(QString::fromLatin1(TTextMemo::BytesMimeType)).toStdString()));
+    return { bytes.constData(), static_cast<std::size_t>(bytes.size()) };
+}
+
+// What is pasted or dropped, as the editor's bytes; the copies made on the
+// way are wiped.
+TWipedString BytesFromMimeData(const QMimeData* source)
+{
+    const QString bytesType = QString::fromLatin1(TTextMemo::BytesMimeType);
+    if (source->hasFormat(bytesType)) {
+        QByteArray data = source->data(bytesType);
+        TWipedString bytes(std::string(UpToFirstZero(ViewOf(data))));
+        WipeStorage(data);
+        return bytes;
+    }
     // Text from other programs: UTF-8 with the editor's CR LF breaks.
-    return NormaliseLineBreaks(UpToFirstZero(source->text().toUtf8().toStdString()));
+    QString text = source->text();
+    QByteArray utf8 = text.toUtf8();
+    WipeStorage(text);
+    TWipedString bytes(NormaliseLineBreaks(UpToFirstZero(ViewOf(utf8))));
+    WipeStorage(utf8);
+    return bytes;
 }
 
 bool SameBytes(const TByteDocument& document, std::string_view bytes)
@@ -161,7 +179,7 @@ void TTextMemo::InsertFromMimeData(const QMimeData* source)
     if (!source || (!source->hasText() && !source->hasFormat(QString::fromLatin1(BytesMimeType))))
         return;
     FHistory.Seal();
-    InsertBytes(BytesFromMimeData(source));
+    InsertBytes(BytesFromMimeData(source).View());
     FHistory.Seal();
 }
 
@@ -708,8 +726,7 @@ void TTextMemo::dropEvent(QDropEvent* event)
 {
     const std::size_t pos = PositionAt(event->position());
     RunHandler(window(), [&] {
-        const std::string bytes = BytesFromMimeData(event->mimeData());
-        CheckCapacity(pos, 0, bytes.size());
+        CheckCapacity(pos, 0, BytesFromMimeData(event->mimeData()).Size());
         FAnchor = FCaret = pos;
         InsertFromMimeData(event->mimeData());
     });

@@ -167,7 +167,7 @@ void TForm1::RzButton2Click()
 {
     if (!RzSaveDialog1.Execute(this))
         return;
-    SaveTextFile(RzSaveDialog1.FileName(), RzMemo1->ByteText());
+    SaveTextFile(RzSaveDialog1.FileName(), RzMemo1->ByteView());
 }
 
 void TForm1::RzButton3Click()

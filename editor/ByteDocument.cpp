@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "ByteDocument.h"
 
+#include "MLCwipe.h"
 #include "RangeSnapshot.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ TByteDocument::TByteDocument() = default;
 TByteDocument::~TByteDocument()
 {
     BeforeChange(0, Size(), 0);
+    WipeStorage(FBytes);
 }
 
 void TByteDocument::BeforeChange(std::size_t pos, std::size_t removed, std::size_t inserted) const
@@ -104,6 +106,7 @@ void TByteDocument::PlaceGap(std::size_t pos, std::size_t room)
     }
     if (pos == size)
         grown.append(gap, '\0');
+    WipeStorage(FBytes);
     FBytes = std::move(grown);
     FGapStart = pos;
     FGapEnd = pos + gap;
@@ -142,6 +145,7 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
 void TByteDocument::Assign(std::string&& bytes)
 {
     BeforeChange(0, Size(), bytes.size());
+    WipeStorage(FBytes);
     FBytes = std::move(bytes);
     FGapStart = FGapEnd = FBytes.size();
     std::vector<std::size_t> starts { 0 };

@@ -12,7 +12,9 @@ class TRangeSnapshot;
 
 // The editor's text as the bytes themselves, in a gap buffer, with the start
 // of every paragraph. CR LF, a lone CR and a lone LF each end a paragraph.
-// Qt-free, so that it can be tested and fuzzed on its own.
+// Qt-free, so that it can be tested and fuzzed on its own. A buffer the
+// document gives up (outgrown, replaced, destroyed) is wiped first; what it
+// hands out (Text, Copy, Release) is the receiver's to wipe.
 class TByteDocument {
 public:
     TByteDocument();
@@ -36,7 +38,8 @@ public:
     void Replace(std::size_t pos, std::size_t length, std::string_view bytes);
     // Takes the whole text without copying it again.
     void Assign(std::string&& bytes);
-    // Gives the whole text away without copying it, leaving the document empty.
+    // Gives the whole text away without copying it, leaving the document
+    // empty; bytes of the gap may follow it in the string's spare capacity.
     std::string Release();
 
     std::size_t ParagraphCount() const noexcept { return FParagraphs.Count(); }

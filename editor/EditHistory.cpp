@@ -12,7 +12,7 @@ void TEditHistory::Replace(
         ReplaceAll(document, std::string(bytes));
         return;
     }
-    std::string removed = document.Copy(pos, length);
+    TWipedString removed(document.Copy(pos, length));
     document.Replace(pos, length, bytes);
     Record(pos, bytes.size(), std::move(removed), typing);
 }
@@ -22,24 +22,24 @@ void TEditHistory::ReplaceAll(TByteDocument& document, std::string&& bytes)
     if (document.Size() == 0 && bytes.empty())
         return;
     // The old text moves into the history uncopied.
-    std::string removed = document.Release();
+    TWipedString removed(document.Release());
     const std::size_t inserted = bytes.size();
     document.Assign(std::move(bytes));
     Record(0, inserted, std::move(removed), false);
 }
 
-void TEditHistory::Record(std::size_t pos, std::size_t inserted, std::string&& removed, bool typing)
+void TEditHistory::Record(std::size_t pos, std::size_t inserted, TWipedString&& removed, bool typing)
 {
     for (const TStep& step : FRedo)
-        FKeptBytes -= step.Removed.size();
+        FKeptBytes -= step.Removed.Size();
     FRedo.clear();
 
-    if (typing && FOpenTyping && removed.empty() && !FUndo.empty() && FUndo.back().Removed.empty()
+    if (typing && FOpenTyping && removed.Empty() && !FUndo.empty() && FUndo.back().Removed.Empty()
         && FUndo.back().Pos + FUndo.back().InsertedLength == pos) {
         FUndo.back().InsertedLength += inserted;
         return;
     }
-    FKeptBytes += removed.size();
+    FKeptBytes += removed.Size();
     FUndo.push_back({ pos, inserted, std::move(removed) });
     FOpenTyping = typing;
     DropOldest();
@@ -49,14 +49,14 @@ TEditHistory::TChange TEditHistory::Revert(TByteDocument& document, std::deque<T
 {
     TStep step = std::move(from.back());
     from.pop_back();
-    const TChange change { step.Pos, step.InsertedLength, step.Removed.size() };
-    std::string inserted;
+    const TChange change { step.Pos, step.InsertedLength, step.Removed.Size() };
+    TWipedString inserted;
     if (step.Pos == 0 && step.InsertedLength == document.Size()) {
-        inserted = document.Release();
-        document.Assign(std::move(step.Removed));
+        inserted = TWipedString(document.Release());
+        document.Assign(step.Removed.Take());
     } else {
-        inserted = document.Copy(step.Pos, step.InsertedLength);
-        document.Replace(step.Pos, step.InsertedLength, step.Removed);
+        inserted = TWipedString(document.Copy(step.Pos, step.InsertedLength));
+        document.Replace(step.Pos, step.InsertedLength, step.Removed.View());
     }
     to.push_back({ step.Pos, change.Length, std::move(inserted) });
     return change;
@@ -68,7 +68,7 @@ std::optional<TEditHistory::TChange> TEditHistory::Undo(TByteDocument& document)
     if (FUndo.empty())
         return std::nullopt;
     FKeptBytes += FUndo.back().InsertedLength;
-    FKeptBytes -= FUndo.back().Removed.size();
+    FKeptBytes -= FUndo.back().Removed.Size();
     return Revert(document, FUndo, FRedo);
 }
 
@@ -78,7 +78,7 @@ std::optional<TEditHistory::TChange> TEditHistory::Redo(TByteDocument& document)
     if (FRedo.empty())
         return std::nullopt;
     FKeptBytes += FRedo.back().InsertedLength;
-    FKeptBytes -= FRedo.back().Removed.size();
+    FKeptBytes -= FRedo.back().Removed.Size();
     const TChange change = Revert(document, FRedo, FUndo);
     DropOldest();
     return change;
@@ -95,7 +95,7 @@ void TEditHistory::Clear() noexcept
 void TEditHistory::DropOldest()
 {
     while (FUndo.size() > 1 && (FUndo.size() + FRedo.size() > MaxSteps || FKeptBytes > MaxBytes)) {
-        FKeptBytes -= FUndo.front().Removed.size();
+        FKeptBytes -= FUndo.front().Removed.Size();
         FUndo.pop_front();
     }
 }
