@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -114,9 +115,8 @@ void TTextMemo::RestartCaretBlink()
         FCaretBlink.stop();
 }
 
-void TTextMemo::CheckCapacity(std::size_t pos, std::size_t length, std::size_t inserted) const
+void TTextMemo::CheckCapacity(std::size_t length, std::size_t inserted) const
 {
-    (void)pos;
     const std::size_t kept = FDocument.Size() - length;
     if (static_cast<std::int64_t>(kept + inserted) > FCapacity)
         throw EMemoError(MsgTextExceedsMemoCapacity);
@@ -130,33 +130,33 @@ void TTextMemo::SetByteText(std::string bytes)
     if (SameBytes(FDocument, bytes))
         return;
     FHistory.Seal();
-    const std::size_t removed = FDocument.Size();
-    const std::size_t inserted = bytes.size();
+    const TEditHistory::TChange change { 0, FDocument.Size(), bytes.size() };
     FHistory.ReplaceAll(FDocument, std::move(bytes));
-    FollowChange(0, removed, inserted);
-    NotifyTextChanged();
     // As after any new text: caret at the start, nothing selected, scrolled to the top.
-    FAnchor = FCaret = 0;
-    FGoalX = -1;
-    FTop = 0;
-    UpdateScrollRange();
-    ChangedSelection();
+    Changed(change, 0);
 }
 
-void TTextMemo::Edit(std::size_t pos, std::size_t length, std::string_view bytes, bool typing)
+void TTextMemo::Edit(std::size_t from, std::size_t to, std::string_view bytes, TEditHistory::TKind kind)
 {
-    FHistory.Replace(FDocument, pos, length, bytes, typing);
-    FollowChange(pos, length, bytes.size());
-    FAnchor = FCaret = pos + bytes.size();
+    CheckCapacity(to - from, bytes.size());
+    FHistory.Replace(FDocument, from, to - from, bytes, kind);
+    Changed({ from, to - from, bytes.size() }, from + bytes.size());
+}
+
+void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret)
+{
+    FollowChange(change.Pos, change.Removed, change.Length);
+    FAnchor = FCaret = caret;
     FGoalX = -1;
-    UpdateScrollRange();
+    EnsureCaretVisible();
+    viewport()->update();
     NotifyTextChanged();
+    ChangedSelection();
 }
 
 void TTextMemo::NotifyTextChanged()
 {
-    RestartCaretBlink();
-    viewport()->update();
+    emit TextChanged();
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent update(this, 0, QString(), QString());
         QAccessible::updateAccessibility(&update);
@@ -165,45 +165,32 @@ void TTextMemo::NotifyTextChanged()
 
 void TTextMemo::InsertBytes(std::string_view bytes, bool typing)
 {
-    const std::size_t from = std::min(FAnchor, FCaret);
-    const std::size_t length = std::max(FAnchor, FCaret) - from;
-    CheckCapacity(from, length, bytes.size());
-    if (length > 0)
+    if (!typing || FAnchor != FCaret)
         FHistory.Seal();
-    Edit(from, length, bytes, typing && length == 0);
-    EnsureCaretVisible();
+    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), bytes,
+        typing ? TEditHistory::TKind::Typing : TEditHistory::TKind::Single);
 }
 
 void TTextMemo::InsertFromMimeData(const QMimeData* source)
 {
     if (!source || (!source->hasText() && !source->hasFormat(QString::fromLatin1(BytesMimeType))))
         return;
+    // A step of its own, which typing right after it joins, as in a stock editor.
     FHistory.Seal();
-    InsertBytes(BytesFromMimeData(source).View());
-    FHistory.Seal();
-}
-
-void TTextMemo::PlaceAfterChange(const std::optional<TEditHistory::TChange>& change)
-{
-    if (!change)
-        return;
-    FollowChange(change->Pos, change->Removed, change->Length);
-    FAnchor = FCaret = change->Pos + change->Length;
-    FGoalX = -1;
-    UpdateScrollRange();
-    EnsureCaretVisible();
-    viewport()->update();
-    ChangedSelection();
+    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), BytesFromMimeData(source).View(),
+        TEditHistory::TKind::Typing);
 }
 
 void TTextMemo::Undo()
 {
-    PlaceAfterChange(FHistory.Undo(FDocument));
+    if (const auto change = FHistory.Undo(FDocument))
+        Changed(*change, change->Pos + change->Length);
 }
 
 void TTextMemo::Redo()
 {
-    PlaceAfterChange(FHistory.Redo(FDocument));
+    if (const auto change = FHistory.Redo(FDocument))
+        Changed(*change, change->Pos + change->Length);
 }
 
 std::string TTextMemo::SelectedBytes() const
@@ -259,7 +246,18 @@ void TTextMemo::DeleteSelection()
     if (FAnchor == FCaret)
         return;
     FHistory.Seal();
-    InsertBytes({});
+    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), {}, TEditHistory::TKind::Single);
+}
+
+void TTextMemo::Delete(TDeletion kind)
+{
+    const TByteRange range = DeletionRange(FDocument, FRules, Selection(), kind);
+    if (range.Empty())
+        return;
+    // A selection deleted is a step of its own; deletions at the caret join.
+    if (FAnchor != FCaret)
+        FHistory.Seal();
+    Edit(range.From, range.To, {}, FAnchor != FCaret ? TEditHistory::TKind::Single : TEditHistory::TKind::Deletion);
 }
 
 void TTextMemo::SelectAll()
@@ -270,20 +268,15 @@ void TTextMemo::SelectAll()
 
 void TTextMemo::SetSelection(std::size_t anchor, std::size_t caret)
 {
-    FAnchor = CharStartAtOrBefore(FDocument, std::min(anchor, FDocument.Size()));
-    FCaret = CharStartAtOrBefore(FDocument, std::min(caret, FDocument.Size()));
     FGoalX = -1;
-    EnsureCaretVisible();
-    viewport()->update();
-    ChangedSelection();
+    Select({ CharStartAtOrBefore(FDocument, std::min(anchor, FDocument.Size())),
+        CharStartAtOrBefore(FDocument, std::min(caret, FDocument.Size())) });
 }
 
-void TTextMemo::MoveCaret(std::size_t pos, bool select)
+void TTextMemo::Select(TSelection selection)
 {
-    FHistory.Seal();
-    FCaret = pos;
-    if (!select)
-        FAnchor = pos;
+    FAnchor = selection.Anchor;
+    FCaret = selection.Caret;
     EnsureCaretVisible();
     viewport()->update();
     ChangedSelection();
@@ -291,6 +284,7 @@ void TTextMemo::MoveCaret(std::size_t pos, bool select)
 
 void TTextMemo::ChangedSelection()
 {
+    emit CaretMoved();
     RestartCaretBlink();
     if (hasFocus())
         QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
@@ -386,69 +380,88 @@ QRect TTextMemo::CaretRect()
 
 std::size_t TTextMemo::PositionAt(QPointF point)
 {
-    const qreal rowFromTop = std::floor((point.y() - Margin) / FLayout.RowHeight());
+    // The padding above the first row shown belongs to that row.
+    const qreal rowFromTop = std::max<qreal>(0, std::floor((point.y() - Margin) / FLayout.RowHeight()));
     const std::size_t row = FLayout.MoveRows(FTop, static_cast<std::ptrdiff_t>(rowFromTop));
-    return FLayout.PositionAt(row, point.x() - Margin);
+    return ClickedPosition(Context(), row, point.x() - Margin);
 }
 
-std::size_t TTextMemo::VerticalMove(std::ptrdiff_t rows)
+void TTextMemo::PageMove(int direction, bool select)
 {
-    const std::size_t row = FLayout.RowStartOf(FCaret);
-    if (FGoalX < 0)
-        FGoalX = FLayout.XOf(row, FCaret);
-    std::ptrdiff_t moved = 0;
-    const std::size_t target = FLayout.MoveRows(row, rows, &moved);
-    if (moved != rows)
-        return rows < 0 ? 0 : FDocument.Size();
-    return FLayout.PositionAt(target, FGoalX);
+    // The caret moves a page of rows and the view with it, so that the caret
+    // keeps its place in the view and the opposite key comes back.
+    EnsureCaretVisible();
+    const int caretRow = std::max(0, RowsFromTop(FLayout.RowStartOf(FCaret)));
+    const std::ptrdiff_t page = std::max(1, VisibleRows() - 1) * direction;
+    const std::size_t caret = CaretRowsAway(Context(), FCaret, page, FGoalX);
+    FTop = std::min(FLayout.MoveRows(FLayout.RowStartOf(caret), -caretRow), BottomTopRow());
+    Select({ select ? FAnchor : caret, caret });
 }
 
-std::size_t TTextMemo::NextCaretStop(std::size_t pos) const
+namespace {
+
+// Text typed as a stock editor takes it: printable characters and format
+// characters (joiners, direction marks), also with Ctrl+Alt (AltGr on
+// Windows), but not with Ctrl alone, which is a command.
+bool IsTypedText(const QKeyEvent* event)
 {
-    const std::size_t size = FDocument.Size();
-    if (pos >= size)
-        return size;
-    do
-        pos = NextCharEnd(FDocument, pos);
-    while (pos < size && JoinsPrevious(CharAt(FDocument, pos)));
-    return pos;
+    const QString text = event->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
-std::size_t TTextMemo::PreviousCaretStop(std::size_t pos) const
-{
-    if (pos == 0)
-        return 0;
-    do
-        pos = PreviousCharStart(FDocument, pos);
-    while (pos > 0 && JoinsPrevious(CharAt(FDocument, pos)));
-    return pos;
-}
+struct TKeyMove {
+    QKeySequence::StandardKey Move;
+    QKeySequence::StandardKey Select;
+    TCaretMove Target;
+};
 
-std::size_t TTextMemo::WordStart(std::size_t pos) const
+constexpr TKeyMove KeyMoves[] = {
+    { QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, TCaretMove::Right },
+    { QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, TCaretMove::Left },
+    { QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, TCaretMove::WordRight },
+    { QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, TCaretMove::WordLeft },
+    { QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, TCaretMove::RowDown },
+    { QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, TCaretMove::RowUp },
+    { QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, TCaretMove::RowStart },
+    { QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, TCaretMove::RowEnd },
+    { QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock, TCaretMove::ParagraphStart },
+    { QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock, TCaretMove::ParagraphEnd },
+    { QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, TCaretMove::DocumentStart },
+    { QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, TCaretMove::DocumentEnd },
+};
+
+constexpr QKeySequence::StandardKey EditingKeys[] = { QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+    QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll, QKeySequence::DeleteStartOfWord,
+    QKeySequence::DeleteEndOfWord, QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage,
+    QKeySequence::SelectNextPage, QKeySequence::SelectPreviousPage };
+
+bool IsEditingKey(QKeyEvent* event)
 {
-    while (pos > 0) {
-        const std::size_t before = PreviousCharStart(FDocument, pos);
-        if (!IsWordChar(CharAt(FDocument, before)))
-            break;
-        pos = before;
+    for (const TKeyMove& move : KeyMoves) {
+        if (event->matches(move.Move) || event->matches(move.Select))
+            return true;
     }
-    return pos;
+    return std::any_of(std::begin(EditingKeys), std::end(EditingKeys),
+        [event](QKeySequence::StandardKey key) { return event->matches(key); });
 }
 
-std::size_t TTextMemo::WordEnd(std::size_t pos) const
-{
-    while (pos < FDocument.Size() && IsWordChar(CharAt(FDocument, pos)))
-        pos = NextCharEnd(FDocument, pos);
-    return pos;
-}
+} // namespace
 
 bool TTextMemo::event(QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
+        // The editor's own keys win over the window's shortcuts.
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)
-            || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
-            || key->matches(QKeySequence::SelectAll) || (!key->text().isEmpty() && key->text().at(0).isPrint())) {
+        if (IsEditingKey(key) || IsTypedText(key)) {
             event->accept();
             return true;
         }
@@ -458,66 +471,30 @@ bool TTextMemo::event(QEvent* event)
 
 void TTextMemo::keyPressEvent(QKeyEvent* event)
 {
-    const bool goal = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_PageUp
-        || event->key() == Qt::Key_PageDown;
-    if (!goal)
-        FGoalX = -1;
-    const std::size_t size = FDocument.Size();
-    const std::size_t page = static_cast<std::size_t>(VisibleRows());
-    const auto rowOfCaret = [&] { return FLayout.RowStartOf(FCaret); };
-    struct TMove {
-        QKeySequence::StandardKey Move;
-        QKeySequence::StandardKey Select;
-        std::function<std::size_t()> Target;
-    };
-    const TMove moves[] = {
-        { QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, [&] { return NextCaretStop(FCaret); } },
-        { QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
-            [&] { return PreviousCaretStop(FCaret); } },
-        { QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord,
-            [&] {
-                std::size_t pos = WordEnd(FCaret);
-                while (pos < size && !IsWordChar(CharAt(FDocument, pos)))
-                    pos = NextCharEnd(FDocument, pos);
-                return pos;
-            } },
-        { QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
-            [&] {
-                std::size_t pos = FCaret;
-                while (pos > 0 && !IsWordChar(CharAt(FDocument, PreviousCharStart(FDocument, pos))))
-                    pos = PreviousCharStart(FDocument, pos);
-                return WordStart(pos);
-            } },
-        { QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, [&] { return VerticalMove(1); } },
-        { QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, [&] { return VerticalMove(-1); } },
-        { QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage,
-            [&] { return VerticalMove(static_cast<std::ptrdiff_t>(page)); } },
-        { QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
-            [&] { return VerticalMove(-static_cast<std::ptrdiff_t>(page)); } },
-        { QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, [&] { return rowOfCaret(); } },
-        { QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine,
-            [&] { return FLayout.RowTextEnd(rowOfCaret()); } },
-        { QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, [&] { return std::size_t { 0 }; } },
-        { QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, [&] { return size; } },
-    };
-    for (const TMove& move : moves) {
+    for (const TKeyMove& move : KeyMoves) {
         const bool select = event->matches(move.Select);
         if (select || event->matches(move.Move)) {
-            const std::size_t target = move.Target();
-            MoveCaret(target, select);
+            Select(MoveCaret(Context(), Selection(), move.Target, select, FGoalX));
             if (select)
                 OfferPrimarySelection();
-            if (goal && page > 1 && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
-                const auto delta = static_cast<int>(page) * (event->key() == Qt::Key_PageDown ? 1 : -1);
-                verticalScrollBar()->setValue(verticalScrollBar()->value() + delta);
-                EnsureCaretVisible();
-            }
             return;
         }
     }
+    const bool selectPage
+        = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::SelectPreviousPage);
+    if (selectPage || event->matches(QKeySequence::MoveToNextPage)
+        || event->matches(QKeySequence::MoveToPreviousPage)) {
+        const bool down = event->matches(QKeySequence::SelectNextPage) || event->matches(QKeySequence::MoveToNextPage);
+        PageMove(down ? 1 : -1, selectPage);
+        if (selectPage)
+            OfferPrimarySelection();
+        return;
+    }
 
     RunHandler(window(), [&] {
-        if (event->matches(QKeySequence::Undo)) {
+        if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
+            Delete(TDeletion::PreviousChar);
+        } else if (event->matches(QKeySequence::Undo)) {
             Undo();
         } else if (event->matches(QKeySequence::Redo)
             || (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)
@@ -531,19 +508,15 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
             Paste();
         } else if (event->matches(QKeySequence::SelectAll)) {
             SelectAll();
-        } else if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
-            if (FAnchor == FCaret) {
-                const bool back = event->key() == Qt::Key_Backspace;
-                if (back ? FCaret == 0 : FCaret == size)
-                    return;
-                FHistory.Seal();
-                FAnchor = back ? PreviousCharStart(FDocument, FCaret) : NextCharEnd(FDocument, FCaret);
-            }
-            DeleteSelection();
+        } else if (event->matches(QKeySequence::Delete)) {
+            Delete(TDeletion::NextChar);
+        } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+            Delete(TDeletion::PreviousWord);
+        } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+            Delete(TDeletion::NextWord);
         } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             InsertBytes("\r\n");
-        } else if (!event->text().isEmpty() && event->text().at(0).isPrint()
-            && !(event->modifiers() & Qt::ControlModifier)) {
+        } else if (IsTypedText(event)) {
             InsertBytes(event->text().toUtf8().toStdString(), true);
         } else {
             event->ignore();
@@ -565,13 +538,66 @@ void TTextMemo::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    FGoalX = -1;
+    const QPoint point = event->position().toPoint();
+    if (FTripleClick.isActive() && (point - FDoubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        FTripleClick.stop();
+        const TByteRange paragraph = ParagraphAt(FDocument, PositionAt(event->position()));
+        FClickUnit = TClickUnit::Paragraph;
+        FClickSelection = { paragraph.From, paragraph.To };
+        FSelecting = true;
+        Select(FClickSelection);
+        return;
+    }
+    const std::size_t pos = PositionAt(event->position());
+    if (event->modifiers() & Qt::ShiftModifier) {
+        FSelecting = true;
+        Select(FClickUnit == TClickUnit::Character ? TSelection { FAnchor, pos } : DragSelection(pos, point.x()));
+        return;
+    }
+    if (FAnchor != FCaret && pos >= std::min(FAnchor, FCaret) && pos <= std::max(FAnchor, FCaret)) {
+        FMightDrag = true;
+        FPressPoint = point;
+        return;
+    }
+    FClickUnit = TClickUnit::Character;
     FSelecting = true;
-    MoveCaret(PositionAt(event->position()), event->modifiers() & Qt::ShiftModifier);
+    Select({ pos, pos });
+}
+
+TSelection TTextMemo::DragSelection(std::size_t pos, qreal x)
+{
+    const TSelection clicked = FClickSelection;
+    if (pos >= clicked.From() && pos <= clicked.To())
+        return clicked;
+    const bool before = pos < clicked.From();
+    if (FClickUnit == TClickUnit::Paragraph) {
+        const TByteRange paragraph = ParagraphAt(FDocument, pos);
+        return before ? TSelection { clicked.To(), paragraph.From } : TSelection { clicked.From(), paragraph.To };
+    }
+    // By words: the edge of the word under the pointer nearer to it.
+    const TByteRange word = WordAt(FDocument, FRules, pos);
+    std::size_t caret = word.From;
+    if (!word.Empty()) {
+        const std::size_t row = FLayout.RowStartOf(word.From);
+        const qreal fromX = Margin + FLayout.XOf(row, word.From);
+        const qreal toX = Margin + FLayout.XOf(row, word.To);
+        if (std::abs(toX - x) < std::abs(x - fromX))
+            caret = word.To;
+    }
+    return before ? TSelection { clicked.To(), caret } : TSelection { clicked.From(), caret };
 }
 
 void TTextMemo::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!FSelecting || !(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    if (FMightDrag) {
+        if ((event->position().toPoint() - FPressPoint).manhattanLength() > QApplication::startDragDistance())
+            StartDrag();
+        return;
+    }
+    if (!FSelecting)
         return;
     FDragPoint = event->position().toPoint();
     const bool outside = FDragPoint.y() < 0 || FDragPoint.y() > viewport()->height();
@@ -579,7 +605,8 @@ void TTextMemo::mouseMoveEvent(QMouseEvent* event)
         FAutoScroll.start();
     else if (!outside)
         FAutoScroll.stop();
-    MoveCaret(PositionAt(event->position()), true);
+    const std::size_t pos = PositionAt(event->position());
+    Select(FClickUnit == TClickUnit::Character ? TSelection { FAnchor, pos } : DragSelection(pos, FDragPoint.x()));
 }
 
 void TTextMemo::AutoScroll()
@@ -589,31 +616,69 @@ void TTextMemo::AutoScroll()
     UpdateScrollRange();
     bar->setValue(bar->value() + step);
     const QPointF edge(FDragPoint.x(), step < 0 ? 0 : viewport()->height() - 1);
-    FCaret = PositionAt(edge);
+    const std::size_t pos = PositionAt(edge);
+    FCaret = FClickUnit == TClickUnit::Character ? pos : DragSelection(pos, edge.x()).Caret;
     viewport()->update();
     ChangedSelection();
 }
 
 void TTextMemo::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        FSelecting = false;
-        FAutoScroll.stop();
-        OfferPrimarySelection();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (FMightDrag) {
+        // A click in the selection that did not drag it: the caret goes there.
+        FMightDrag = false;
+        const std::size_t pos = PositionAt(event->position());
+        FClickUnit = TClickUnit::Character;
+        Select({ pos, pos });
     }
+    FSelecting = false;
+    FAutoScroll.stop();
+    OfferPrimarySelection();
 }
 
 void TTextMemo::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const std::size_t pos = PositionAt(event->position());
-    std::size_t from = WordStart(pos);
-    std::size_t to = WordEnd(pos);
-    if (from == to && pos < FDocument.Size())
-        to = NextCharEnd(FDocument, pos);
-    SetSelection(from, to);
+    if (FTripleClick.isActive()) {
+        // A third click that came quickly enough to count as a double-click again.
+        mousePressEvent(event);
+        return;
+    }
+    FMightDrag = false;
+    const TByteRange word = WordAt(FDocument, FRules, PositionAt(event->position()));
+    FClickUnit = TClickUnit::Word;
+    FClickSelection = { word.From, word.To };
+    FSelecting = true;
+    FDoubleClickPoint = event->position().toPoint();
+    FTripleClick.start(QApplication::doubleClickInterval(), this);
+    Select(FClickSelection);
     OfferPrimarySelection();
+}
+
+void TTextMemo::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == FTripleClick.timerId())
+        FTripleClick.stop();
+    else
+        QAbstractScrollArea::timerEvent(event);
+}
+
+void TTextMemo::StartDrag()
+{
+    FMightDrag = false;
+    FSelecting = false;
+    const TSelection dragged = Selection();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(new TSelectionMimeData(FDocument, dragged.From(), dragged.To()));
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // Moved out to another program: the text leaves this one. A move inside
+    // the editor was done by the drop.
+    if (action == Qt::MoveAction && drag->target() != this && drag->target() != viewport() && Selection() == dragged) {
+        RunHandler(window(), [this] { DeleteSelection(); });
+    }
 }
 
 QMenu* TTextMemo::CreateContextMenu()
@@ -648,8 +713,11 @@ void TTextMemo::contextMenuEvent(QContextMenuEvent* event)
 void TTextMemo::inputMethodEvent(QInputMethodEvent* event)
 {
     RunHandler(window(), [&] {
-        if (!event->commitString().isEmpty())
-            InsertBytes(event->commitString().toUtf8().toStdString());
+        if (!event->commitString().isEmpty()) {
+            // A step of its own, which typing right after it joins.
+            FHistory.Seal();
+            InsertBytes(event->commitString().toUtf8().toStdString(), true);
+        }
     });
     FPreedit = event->preeditString();
     viewport()->update();
@@ -725,12 +793,26 @@ void TTextMemo::dragMoveEvent(QDragMoveEvent* event)
 void TTextMemo::dropEvent(QDropEvent* event)
 {
     const std::size_t pos = PositionAt(event->position());
-    RunHandler(window(), [&] {
-        CheckCapacity(pos, 0, BytesFromMimeData(event->mimeData()).Size());
-        FAnchor = FCaret = pos;
-        InsertFromMimeData(event->mimeData());
-    });
+    const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
+    const std::size_t from = std::min(FAnchor, FCaret);
+    const std::size_t to = std::max(FAnchor, FCaret);
     event->acceptProposedAction();
+    if (moveHere && pos >= from && pos <= to)
+        return; // dropped onto itself
+    RunHandler(window(), [&] {
+        if (!moveHere) {
+            FAnchor = FCaret = pos;
+            InsertFromMimeData(event->mimeData());
+            return;
+        }
+        // One undo step takes back both halves of the move.
+        const TWipedString bytes(FDocument.Copy(from, to - from));
+        const std::size_t target = pos > to ? pos - (to - from) : pos;
+        FHistory.Seal();
+        FHistory.Replace(FDocument, from, to - from, {});
+        FHistory.Replace(FDocument, target, 0, bytes.View(), TEditHistory::TKind::Follows);
+        Changed(TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.Size() }), target + bytes.Size());
+    });
 }
 
 void TTextMemo::resizeEvent(QResizeEvent* event)

@@ -2,10 +2,14 @@
 #pragma once
 
 #include "ByteDocument.h"
+#include "EditCommands.h"
 #include "EditHistory.h"
+#include "LayoutRowMap.h"
+#include "QtTextRules.h"
 #include "RowLayout.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QClipboard>
 #include <QPointer>
 #include <QTimer>
@@ -79,14 +83,22 @@ public:
     bool CaretShown() const noexcept { return FCaretShown; }
     const TByteDocument& Document() const noexcept { return FDocument; }
 
-    // Inserts bytes at the caret as the user's edit; beyond the capacity it
+    // Inserts bytes in place of the selection as the user's edit; typing
+    // joins the typing before it into one undo step. Beyond the capacity it
     // throws "Text exceeds memo capacity".
     void InsertBytes(std::string_view bytes, bool typing = false);
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+signals:
+    // Once for every change of the text, and of the caret or selection, with
+    // the events screen readers and the input method get at the same time.
+    void TextChanged();
+    void CaretMoved();
+
 protected:
     bool event(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -105,9 +117,18 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Every change of the text goes through here: it records the step, finds
-    // rows again from the change on and keeps the caret in view.
-    void Edit(std::size_t pos, std::size_t length, std::string_view bytes, bool typing = false);
+    // What a press, double-click or triple-click selects by, and a drag extends by.
+    enum class TClickUnit { Character, Word, Paragraph };
+
+    TSelection Selection() const noexcept { return { FAnchor, FCaret }; }
+    TEditContext Context() noexcept { return { FDocument, FRules, FRows }; }
+    // Replaces the bytes [from, to) as an edit of the given kind; the caret
+    // goes behind the new bytes.
+    void Edit(std::size_t from, std::size_t to, std::string_view bytes, TEditHistory::TKind kind);
+    // Every change of the text ends here: the layout follows it, the caret
+    // and the view move, and screen readers and the input method hear of it
+    // once each.
+    void Changed(const TEditHistory::TChange& change, std::size_t caret);
     void NotifyTextChanged();
     void RestartCaretBlink();
     // Offers the selection as it is now, without copying it.
@@ -115,9 +136,10 @@ private:
     // On X, a selection made is offered as the primary selection.
     void OfferPrimarySelection();
     void InsertFromMimeData(const QMimeData* source);
-    void CheckCapacity(std::size_t pos, std::size_t length, std::size_t inserted) const;
-    void MoveCaret(std::size_t pos, bool select);
-    void PlaceAfterChange(const std::optional<TEditHistory::TChange>& change);
+    void CheckCapacity(std::size_t length, std::size_t inserted) const;
+    void Select(TSelection selection);
+    void Delete(TDeletion kind);
+    void PageMove(int direction, bool select);
     // The layout follows a change of the text; the view keeps its top row.
     void FollowChange(std::size_t pos, std::size_t removed, std::size_t inserted);
     void EnsureCaretVisible();
@@ -131,12 +153,9 @@ private:
     std::size_t BottomTopRow();
     int VisibleRows() const;
     std::size_t PositionAt(QPointF point);
-    std::size_t VerticalMove(std::ptrdiff_t rows);
-    // Left and Right step over a character with the marks that belong to it.
-    std::size_t NextCaretStop(std::size_t pos) const;
-    std::size_t PreviousCaretStop(std::size_t pos) const;
-    std::size_t WordStart(std::size_t pos) const;
-    std::size_t WordEnd(std::size_t pos) const;
+    // The selection a drag to pos makes, by the unit of the click that began it.
+    TSelection DragSelection(std::size_t pos, qreal x);
+    void StartDrag();
     void ChangedSelection();
     QMenu* CreateContextMenu();
     void AutoScroll();
@@ -144,6 +163,8 @@ private:
     TByteDocument FDocument;
     TEditHistory FHistory;
     TRowLayout FLayout { FDocument };
+    TQtTextRules FRules;
+    TLayoutRowMap FRows { FLayout, FDocument, FRules };
     std::int64_t FCapacity = DefaultCapacity;
     std::size_t FCaret = 0;
     std::size_t FAnchor = 0;
@@ -159,6 +180,14 @@ private:
     bool FCaretShown = true;
     QPoint FDragPoint;
     bool FSelecting = false;
+    // A press inside the selection may begin dragging it away.
+    bool FMightDrag = false;
+    QPoint FPressPoint;
+    TClickUnit FClickUnit = TClickUnit::Character;
+    TSelection FClickSelection; // what the double- or triple-click selected
+    // A press this soon after a double-click, near it, is a triple-click.
+    QBasicTimer FTripleClick;
+    QPoint FDoubleClickPoint;
     // What this editor offers other programs, while the clipboard keeps it.
     QPointer<QMimeData> FPrimaryOffer;
     QPointer<QMimeData> FClipboardOffer;

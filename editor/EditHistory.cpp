@@ -3,18 +3,45 @@
 
 #include "ByteDocument.h"
 
+#include <algorithm>
+
+namespace {
+
+// Where a position of the text before a change lies after it; positions in
+// the replaced bytes go to the end of the new ones.
+std::size_t MapThrough(std::size_t pos, const TEditHistory::TChange& change) noexcept
+{
+    if (pos <= change.Pos)
+        return pos;
+    if (pos >= change.Pos + change.Removed)
+        return pos - change.Removed + change.Length;
+    return change.Pos + change.Length;
+}
+
+} // namespace
+
+TEditHistory::TChange TEditHistory::Combine(const TChange& first, const TChange& second) noexcept
+{
+    const std::size_t from = std::min(first.Pos, second.Pos);
+    const std::size_t to = std::max(MapThrough(first.Pos + first.Length, second), second.Pos + second.Length);
+    // The size changed by both; the covered bytes before them follow from it.
+    const std::size_t removedByBoth = first.Removed + second.Removed;
+    const std::size_t insertedByBoth = first.Length + second.Length;
+    return { from, to - from + removedByBoth - insertedByBoth, to - from };
+}
+
 void TEditHistory::Replace(
-    TByteDocument& document, std::size_t pos, std::size_t length, std::string_view bytes, bool typing)
+    TByteDocument& document, std::size_t pos, std::size_t length, std::string_view bytes, TKind kind)
 {
     if (length == 0 && bytes.empty())
         return;
-    if (pos == 0 && length == document.Size() && length > 0) {
+    if (pos == 0 && length == document.Size() && length > 0 && kind != TKind::Follows) {
         ReplaceAll(document, std::string(bytes));
         return;
     }
     TWipedString removed(document.Copy(pos, length));
     document.Replace(pos, length, bytes);
-    Record(pos, bytes.size(), std::move(removed), typing);
+    Record(pos, bytes.size(), std::move(removed), kind);
 }
 
 void TEditHistory::ReplaceAll(TByteDocument& document, std::string&& bytes)
@@ -25,23 +52,42 @@ void TEditHistory::ReplaceAll(TByteDocument& document, std::string&& bytes)
     TWipedString removed(document.Release());
     const std::size_t inserted = bytes.size();
     document.Assign(std::move(bytes));
-    Record(0, inserted, std::move(removed), false);
+    Record(0, inserted, std::move(removed), TKind::Single);
 }
 
-void TEditHistory::Record(std::size_t pos, std::size_t inserted, TWipedString&& removed, bool typing)
+bool TEditHistory::Join(std::size_t pos, std::size_t inserted, const TWipedString& removed, TKind kind)
+{
+    if (!FOpen || FUndo.empty() || FUndo.back().Kind != kind)
+        return false;
+    TStep& last = FUndo.back();
+    if (kind == TKind::Typing && removed.Empty() && last.Pos + last.InsertedLength == pos) {
+        last.InsertedLength += inserted;
+        return true;
+    }
+    if (kind != TKind::Deletion || inserted != 0 || last.InsertedLength != 0)
+        return false;
+    if (pos == last.Pos) { // Delete: the next bytes
+        last.Removed.Append(removed.View());
+    } else if (pos + removed.Size() == last.Pos) { // Backspace: the bytes before
+        last.Removed.Prepend(removed.View());
+        last.Pos = pos;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void TEditHistory::Record(std::size_t pos, std::size_t inserted, TWipedString&& removed, TKind kind)
 {
     for (const TStep& step : FRedo)
         FKeptBytes -= step.Removed.Size();
     FRedo.clear();
 
-    if (typing && FOpenTyping && removed.Empty() && !FUndo.empty() && FUndo.back().Removed.Empty()
-        && FUndo.back().Pos + FUndo.back().InsertedLength == pos) {
-        FUndo.back().InsertedLength += inserted;
-        return;
-    }
-    FKeptBytes += removed.Size();
-    FUndo.push_back({ pos, inserted, std::move(removed) });
-    FOpenTyping = typing;
+    const std::size_t removedBytes = removed.Size();
+    if (!Join(pos, inserted, removed, kind))
+        FUndo.push_back({ pos, inserted, std::move(removed), kind });
+    FKeptBytes += removedBytes;
+    FOpen = kind == TKind::Typing || kind == TKind::Deletion;
     DropOldest();
 }
 
@@ -50,6 +96,8 @@ TEditHistory::TChange TEditHistory::Revert(TByteDocument& document, std::deque<T
     TStep step = std::move(from.back());
     from.pop_back();
     const TChange change { step.Pos, step.InsertedLength, step.Removed.Size() };
+    FKeptBytes += change.Removed;
+    FKeptBytes -= change.Length;
     TWipedString inserted;
     if (step.Pos == 0 && step.InsertedLength == document.Size()) {
         inserted = TWipedString(document.Release());
@@ -58,28 +106,32 @@ TEditHistory::TChange TEditHistory::Revert(TByteDocument& document, std::deque<T
         inserted = TWipedString(document.Copy(step.Pos, step.InsertedLength));
         document.Replace(step.Pos, step.InsertedLength, step.Removed.View());
     }
-    to.push_back({ step.Pos, change.Length, std::move(inserted) });
+    to.push_back({ step.Pos, change.Length, std::move(inserted), step.Kind });
     return change;
 }
 
 std::optional<TEditHistory::TChange> TEditHistory::Undo(TByteDocument& document)
 {
-    FOpenTyping = false;
+    FOpen = false;
     if (FUndo.empty())
         return std::nullopt;
-    FKeptBytes += FUndo.back().InsertedLength;
-    FKeptBytes -= FUndo.back().Removed.Size();
-    return Revert(document, FUndo, FRedo);
+    bool follows = FUndo.back().Kind == TKind::Follows;
+    TChange change = Revert(document, FUndo, FRedo);
+    while (follows && !FUndo.empty()) {
+        follows = FUndo.back().Kind == TKind::Follows;
+        change = Combine(change, Revert(document, FUndo, FRedo));
+    }
+    return change;
 }
 
 std::optional<TEditHistory::TChange> TEditHistory::Redo(TByteDocument& document)
 {
-    FOpenTyping = false;
+    FOpen = false;
     if (FRedo.empty())
         return std::nullopt;
-    FKeptBytes += FRedo.back().InsertedLength;
-    FKeptBytes -= FRedo.back().Removed.Size();
-    const TChange change = Revert(document, FRedo, FUndo);
+    TChange change = Revert(document, FRedo, FUndo);
+    while (!FRedo.empty() && FRedo.back().Kind == TKind::Follows)
+        change = Combine(change, Revert(document, FRedo, FUndo));
     DropOldest();
     return change;
 }
@@ -89,13 +141,22 @@ void TEditHistory::Clear() noexcept
     FUndo.clear();
     FRedo.clear();
     FKeptBytes = 0;
-    FOpenTyping = false;
+    FOpen = false;
 }
 
 void TEditHistory::DropOldest()
 {
-    while (FUndo.size() > 1 && (FUndo.size() + FRedo.size() > MaxSteps || FKeptBytes > MaxBytes)) {
-        FKeptBytes -= FUndo.front().Removed.Size();
-        FUndo.pop_front();
+    // A command's later changes count with its first, and go with it.
+    const auto commands = [](const std::deque<TStep>& steps) {
+        return static_cast<std::size_t>(
+            std::count_if(steps.begin(), steps.end(), [](const TStep& step) { return step.Kind != TKind::Follows; }));
+    };
+    std::size_t steps = commands(FUndo) + commands(FRedo);
+    while (steps > 1 && (steps > MaxSteps || FKeptBytes > MaxBytes) && commands(FUndo) > 1) {
+        do {
+            FKeptBytes -= FUndo.front().Removed.Size();
+            FUndo.pop_front();
+        } while (!FUndo.empty() && FUndo.front().Kind == TKind::Follows);
+        --steps;
     }
 }

@@ -95,13 +95,3 @@ std::size_t CharStartAtOrBefore(const TByteDocument& document, std::size_t pos) 
     }
     return pos;
 }
-
-bool IsWordChar(const TUtf8Char& c) noexcept
-{
-    if (!c.Valid)
-        return false;
-    if (c.Code >= 0x80)
-        return c.Code != 0xA0 && c.Code != 0x2028 && c.Code != 0x2029;
-    return (c.Code >= 'a' && c.Code <= 'z') || (c.Code >= 'A' && c.Code <= 'Z') || (c.Code >= '0' && c.Code <= '9')
-        || c.Code == '_';
-}

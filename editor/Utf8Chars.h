@@ -25,7 +25,3 @@ std::size_t PreviousCharStart(const TByteDocument& document, std::size_t pos) no
 std::size_t NextCharEnd(const TByteDocument& document, std::size_t pos) noexcept;
 // The nearest character start at or before pos.
 std::size_t CharStartAtOrBefore(const TByteDocument& document, std::size_t pos) noexcept;
-
-// Word characters, for double-click and Ctrl with the arrows: letters,
-// digits and underscores of ASCII and every character beyond ASCII.
-bool IsWordChar(const TUtf8Char& c) noexcept;

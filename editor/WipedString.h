@@ -12,7 +12,8 @@
 // Bytes of the text held apart from the document (an undo step's removed
 // bytes, a file being read) whose storage is wiped whenever it is given up:
 // when destroyed, overwritten or outgrown. A plain std::string leaves every
-// buffer it frees as it was.
+// buffer it frees as it was. The bytes given to Append and Prepend must not
+// lie in this string.
 class TWipedString {
 public:
     TWipedString() = default;
@@ -44,18 +45,32 @@ public:
     std::string_view View() const noexcept { return FBytes; }
     char* Data() noexcept { return FBytes.data(); }
 
-    // A size beyond the capacity moves the bytes to a buffer at least twice
-    // as large and wipes the old one.
+    // Room for at least capacity bytes: beyond the present capacity the
+    // bytes move to a buffer at least twice as large and the old one is wiped.
+    void Reserve(std::size_t capacity)
+    {
+        if (capacity <= FBytes.capacity())
+            return;
+        std::string larger;
+        larger.reserve(std::max(capacity, 2 * FBytes.capacity()));
+        larger.append(FBytes);
+        WipeStorage(FBytes);
+        FBytes = std::move(larger);
+    }
     void Resize(std::size_t size)
     {
-        if (size > FBytes.capacity()) {
-            std::string larger;
-            larger.reserve(std::max(size, 2 * FBytes.capacity()));
-            larger.append(FBytes);
-            WipeStorage(FBytes);
-            FBytes = std::move(larger);
-        }
+        Reserve(size);
         FBytes.resize(size);
+    }
+    void Append(std::string_view bytes)
+    {
+        Reserve(FBytes.size() + bytes.size());
+        FBytes.append(bytes);
+    }
+    void Prepend(std::string_view bytes)
+    {
+        Reserve(FBytes.size() + bytes.size());
+        FBytes.insert(0, bytes);
     }
     // Gives the bytes away; whoever takes them wipes them.
     std::string Take() noexcept

@@ -3,14 +3,17 @@
 // screen readers, and that a long line is laid out only where it is seen.
 #include "TextMemo.h"
 #include "AppSetup.h"
+#include "KeyScript.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -18,39 +21,6 @@
 #include <set>
 
 Q_DECLARE_METATYPE(std::string)
-
-namespace {
-
-// A key script: "Left", "S+Right" (Shift), "C+Home" (Ctrl), "CS+Z", or
-// "t:text" to type.
-void Press(QWidget* widget, const QString& script)
-{
-    static const QHash<QString, Qt::Key> keys { { "Left", Qt::Key_Left }, { "Right", Qt::Key_Right },
-        { "Up", Qt::Key_Up }, { "Down", Qt::Key_Down }, { "Home", Qt::Key_Home }, { "End", Qt::Key_End },
-        { "PgUp", Qt::Key_PageUp }, { "PgDn", Qt::Key_PageDown }, { "BS", Qt::Key_Backspace },
-        { "Del", Qt::Key_Delete }, { "Enter", Qt::Key_Return }, { "A", Qt::Key_A }, { "C", Qt::Key_C },
-        { "V", Qt::Key_V }, { "X", Qt::Key_X }, { "Y", Qt::Key_Y }, { "Z", Qt::Key_Z } };
-    for (const QString& token : script.split(u' ', Qt::SkipEmptyParts)) {
-        if (token.startsWith(QLatin1String("t:"))) {
-            QTest::keyClicks(widget, token.mid(2));
-            continue;
-        }
-        Qt::KeyboardModifiers modifiers;
-        QString key = token;
-        const qsizetype plus = token.indexOf(u'+');
-        if (plus > 0) {
-            if (token.left(plus).contains(u'C'))
-                modifiers |= Qt::ControlModifier;
-            if (token.left(plus).contains(u'S'))
-                modifiers |= Qt::ShiftModifier;
-            key = token.mid(plus + 1);
-        }
-        QVERIFY2(keys.contains(key), qPrintable(token));
-        QTest::keyClick(widget, keys[key], modifiers);
-    }
-}
-
-} // namespace
 
 class TextMemoTest : public QObject {
     Q_OBJECT
@@ -76,6 +46,9 @@ private slots:
     void tabsReachTheNextStop();
     void caretBlinks();
     void middleClickPastesThePrimarySelection();
+    void clickGestures();
+    void dragAndDrop();
+    void notificationsOncePerChange();
 
 private:
     std::unique_ptr<QWidget> FWindow;
@@ -373,11 +346,18 @@ void TextMemoTest::rowsAfterEditsMatchAFreshLayout()
     FMemo->SetByteText(start);
     for (int step = 0; step < 200; ++step) {
         const std::size_t size = FMemo->ByteSize();
-        const auto action = random() % 6;
+        const auto action = random() % 8;
         if (action == 0) {
             FMemo->Undo();
         } else if (action == 1) {
             FMemo->Redo();
+        } else if (action >= 6) {
+            // The editing keys, at a random place.
+            static const char* const Keys[] = { "BS", "Del", "C+BS", "C+Del", "t:ab", "t:x Enter", "S+Right BS",
+                "C+Right C+Del", "End t:y", "Down t:z" };
+            const std::size_t at = size ? random() % (size + 1) : 0;
+            FMemo->SetSelection(at, at);
+            Press(FMemo, QString::fromLatin1(Keys[random() % std::size(Keys)]));
         } else {
             const std::size_t a = size ? random() % (size + 1) : 0;
             const std::size_t b = std::min(size, a + random() % 12);
@@ -495,6 +475,146 @@ void TextMemoTest::middleClickPastesThePrimarySelection()
     Press(FMemo, "C+A");
     QTest::mouseClick(FMemo->viewport(), Qt::MiddleButton, {}, QPoint(2, 8));
     QCOMPARE(FMemo->ByteText(), std::string("one \xFFtwoone \xFFtwo"));
+}
+
+namespace {
+
+// Where the editor shows the caret at byte pos, for clicking there.
+QPoint PointOf(TTextMemo* memo, std::size_t pos)
+{
+    memo->SetSelection(pos, pos);
+    return memo->CaretRect().center() + QPoint(1, 0);
+}
+
+// A drop from another program, as Qt's drag manager delivers it: first the
+// drag entering, then the drop.
+void Drop(QWidget* view, QPointF point, const QMimeData* data)
+{
+    QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    QDropEvent drop(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+}
+
+void MoveWithButton(QWidget* view, QPoint point)
+{
+    QMouseEvent move(QEvent::MouseMove, point, view->mapToGlobal(point), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+}
+
+} // namespace
+
+void TextMemoTest::clickGestures()
+{
+    const std::string text = "say \xE2\x80\x9Cquoted\xE2\x80\x9D now\r\nsecond line here\r\nthird";
+    FMemo->SetByteText(text);
+    QWidget* view = FMemo->viewport();
+    const QPoint inQuoted = PointOf(FMemo, 10);
+    const QPoint inSecond = PointOf(FMemo, 24);
+    const QPoint inHere = PointOf(FMemo, 37); // nearer the end of "here" than its start
+    // A double-click takes the word, not the quotation marks around it.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, inQuoted);
+    QCOMPARE(FMemo->SelectedBytes(), std::string("quoted"));
+    // A third click soon after takes the paragraph with its line break.
+    QTest::mousePress(view, Qt::LeftButton, {}, inQuoted);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, inQuoted);
+    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 22));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // A double-click then a drag extends by whole words.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, inSecond);
+    QCOMPARE(FMemo->SelectedBytes(), std::string("second"));
+    MoveWithButton(view, inHere);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, inHere);
+    QCOMPARE(FMemo->SelectedBytes(), std::string("second line here"));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    // A triple-click then a drag extends by paragraphs.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, inQuoted);
+    QTest::mousePress(view, Qt::LeftButton, {}, inQuoted);
+    MoveWithButton(view, inSecond);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, inSecond);
+    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 40));
+    // A click in the padding above the first row shown lands on that row.
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line\r\n";
+    FMemo->SetByteText(lines);
+    FMemo->verticalScrollBar()->setValue(20);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, 1));
+    QVERIFY2(FMemo->CaretRect().top() >= 0, qPrintable(QString::number(FMemo->CaretRect().top())));
+    QCOMPARE(FMemo->CaretPosition() / 6, 20u);
+}
+
+void TextMemoTest::dragAndDrop()
+{
+    QWidget* view = FMemo->viewport();
+    FMemo->SetByteText("one two three");
+    FMemo->ClearUndoHistory();
+    // Pressing in the selection and moving begins a drag and keeps the selection.
+    FMemo->SetSelection(4, 7);
+    const QPoint inTwo = PointOf(FMemo, 5);
+    FMemo->SetSelection(4, 7);
+    QTest::mousePress(view, Qt::LeftButton, {}, inTwo);
+    MoveWithButton(view, inTwo + QPoint(40, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, inTwo + QPoint(40, 0));
+    QCOMPARE(FMemo->SelectedBytes(), std::string("two"));
+    // A press in the selection without a drag puts the caret there.
+    QTest::mouseClick(view, Qt::LeftButton, {}, inTwo);
+    QCOMPARE(FMemo->AnchorPosition(), FMemo->CaretPosition());
+    // Bytes dropped from elsewhere go in where they are dropped, as one step.
+    QMimeData data;
+    data.setData(TTextMemo::BytesMimeType, QByteArray("\xFF!"));
+    Drop(view, PointOf(FMemo, 3), &data);
+    QCOMPARE(FMemo->ByteText(), std::string("one\xFF! two three"));
+    QCOMPARE(FMemo->CaretPosition(), 5u);
+    FMemo->Undo();
+    QCOMPARE(FMemo->ByteText(), std::string("one two three"));
+}
+
+void TextMemoTest::notificationsOncePerChange()
+{
+    FWindow->activateWindow();
+    const bool active = QTest::qWaitForWindowActive(FWindow.get());
+    // Screen readers hear of a change where these signals are sent; Qt gives
+    // no public way to turn its accessibility on offscreen, so they are counted.
+    QSignalSpy textChanged(FMemo, &TTextMemo::TextChanged);
+    QSignalSpy caretMoved(FMemo, &TTextMemo::CaretMoved);
+    QSignalSpy inputMethod(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    // Each change after a key that moves the caret or selects for it.
+    const std::tuple<const char*, const char*, std::function<void()>> changes[] = {
+        { "typing", "End", [&] { Press(FMemo, "t:x"); } },
+        { "Enter", "End", [&] { Press(FMemo, "Enter"); } },
+        { "Backspace", "End", [&] { Press(FMemo, "BS"); } },
+        { "Ctrl+Backspace", "End", [&] { Press(FMemo, "C+BS"); } },
+        { "Delete", "Home", [&] { Press(FMemo, "Del"); } },
+        { "paste", "End", [&] { Press(FMemo, "C+V"); } },
+        { "undo", "End", [&] { FMemo->Undo(); } },
+        { "redo", "End", [&] { FMemo->Redo(); } },
+        { "cut", "S+Left", [&] { Press(FMemo, "C+X"); } },
+        { "typing over a selection", "S+Left", [&] { Press(FMemo, "t:y"); } },
+        { "new text", "End", [&] { FMemo->SetByteText("new text"); } },
+        { "drop", "End",
+            [&] {
+                QMimeData data;
+                data.setText(QStringLiteral("dropped"));
+                Drop(FMemo->viewport(), QPointF(6, 6), &data);
+            } },
+    };
+    FMemo->SetByteText("some words here");
+    FMemo->SetSelection(10, 10);
+    for (const auto& [name, before, change] : changes) {
+        Press(FMemo, QString::fromLatin1(before));
+        textChanged.clear();
+        caretMoved.clear();
+        inputMethod.clear();
+        const std::string text = FMemo->ByteText();
+        change();
+        QVERIFY2(FMemo->ByteText() != text, name);
+        QVERIFY2(textChanged.size() == 1, name);
+        QVERIFY2(caretMoved.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(name).arg(caretMoved.size())));
+        if (active)
+            QVERIFY2(inputMethod.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(name).arg(inputMethod.size())));
+    }
 }
 
 QTEST_MAIN(TextMemoTest)

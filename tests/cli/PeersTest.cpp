@@ -70,7 +70,7 @@ protected:
         // gpg keeps its state in a home of the user who runs it.
         for (const char* home : { "gpg-root", "gpg-nobody" })
             fs::create_directory(Path(home));
-        ::chown(Path("gpg-nobody").c_str(), NobodyId, NobodyId);
+        ASSERT_EQ(::chown(Path("gpg-nobody").c_str(), NobodyId, NobodyId), 0);
         fs::permissions(Path("gpg-root"), fs::perms::owner_all);
         fs::permissions(Path("gpg-nobody"), fs::perms::owner_all);
         FHavePeers
@@ -166,7 +166,7 @@ TEST_F(BesidePeers, KernelDecidesWhatOutputMayBeWrittenLikeThePeers)
     WriteFile("open/roots", "root's file\n");
     ::chmod(Path("open/roots").c_str(), 0644);
     WriteFile("open/readonly", "nobody's read-only file\n");
-    ::chown(Path("open/readonly").c_str(), NobodyId, NobodyId);
+    ASSERT_EQ(::chown(Path("open/readonly").c_str(), NobodyId, NobodyId), 0);
     ::chmod(Path("open/readonly").c_str(), 0444);
 
     const TCase cases[] = {
@@ -207,7 +207,7 @@ TEST_F(BesidePeers, KernelDecidesWhatOutputMayBeWrittenLikeThePeers)
 TEST_F(BesidePeers, OwnerThatCannotBeKeptIsNamedInAWarning)
 {
     WriteFile("open/shared", "a file the group may write\n");
-    ::chown(Path("open/shared").c_str(), 0, NobodyId);
+    ASSERT_EQ(::chown(Path("open/shared").c_str(), 0, NobodyId), 0);
     ::chmod(Path("open/shared").c_str(), 0664);
     const auto run = Shell(As(TUser::Nobody, "$CLI encrypt --password-file pw plain -o open/shared"));
     EXPECT_EQ(run.Status, 0);

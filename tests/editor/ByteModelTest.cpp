@@ -64,9 +64,9 @@ TEST(ByteModel, TypingIsOneStepUntilSealed)
     TEditHistory history;
     history.Replace(document, 0, 0, "x");
     for (const char* typed : { "a", "b", "c" })
-        history.Replace(document, document.Size(), 0, typed, true);
+        history.Replace(document, document.Size(), 0, typed, TEditHistory::TKind::Typing);
     history.Seal();
-    history.Replace(document, document.Size(), 0, "d", true);
+    history.Replace(document, document.Size(), 0, "d", TEditHistory::TKind::Typing);
     EXPECT_EQ(document.Text(), "xabcd");
     history.Undo(document);
     EXPECT_EQ(document.Text(), "xabc");
@@ -121,6 +121,89 @@ TEST(ByteModel, HistoryDropsOldestStepsPastItsBound)
     while (history.Undo(document))
         ++undone;
     EXPECT_EQ(undone, TEditHistory::MaxSteps);
+}
+
+TEST(ByteModel, KeptBytesDropTheRedoStepsOfAnUndoneReplacement)
+{
+    TByteDocument document;
+    TEditHistory history;
+    history.Replace(document, 0, 0, "x");
+    history.ReplaceAll(document, std::string(40u << 20, 'L'));
+    ASSERT_TRUE(history.Undo(document));
+    history.Replace(document, 1, 0, "y"); // drops the undone replacement and its 40 MiB
+    EXPECT_EQ(history.KeptBytes(), 0u);
+    // Room for 30 MiB more: none of these steps may be dropped.
+    const std::string texts[] = { std::string(10u << 20, 'a'), std::string(10u << 20, 'b'), std::string(10u << 20, 'c'),
+        std::string(1, 'd') };
+    for (const std::string& text : texts)
+        history.ReplaceAll(document, std::string(text));
+    for (auto text = std::rbegin(texts) + 1; text != std::rend(texts); ++text) {
+        ASSERT_TRUE(history.Undo(document));
+        ASSERT_EQ(document.Size(), text->size());
+        ASSERT_EQ(document.At(0), text->front());
+    }
+    ASSERT_TRUE(history.Undo(document));
+    EXPECT_EQ(document.Text(), "xy");
+}
+
+TEST(ByteModel, StepsGroupAsAStockEditorGroupsThem)
+{
+    using enum TEditHistory::TKind;
+    struct TEdit {
+        std::size_t Pos;
+        std::size_t Length;
+        const char* Bytes;
+        TEditHistory::TKind Kind;
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<TEdit> Edits;
+        std::vector<const char*> Undone; // the text after each undo, back to "hello"
+    };
+    const TCase cases[] = {
+        { "typing at the end of typing joins", { { 5, 0, "a", Typing }, { 6, 0, "b", Typing } }, { "hello" } },
+        { "typing elsewhere is a step of its own", { { 5, 0, "a", Typing }, { 0, 0, "b", Typing } },
+            { "helloa", "hello" } },
+        { "typing over a selection, then typing", { { 1, 3, "X", Typing }, { 2, 0, "Y", Typing } }, { "hello" } },
+        { "Backspaces join", { { 4, 1, "", Deletion }, { 3, 1, "", Deletion } }, { "hello" } },
+        { "Deletes join", { { 1, 1, "", Deletion }, { 1, 1, "", Deletion } }, { "hello" } },
+        { "deletions apart are steps of their own", { { 4, 1, "", Deletion }, { 0, 1, "", Deletion } },
+            { "hell", "hello" } },
+        { "typing does not join a deletion", { { 4, 1, "", Deletion }, { 4, 0, "a", Typing } }, { "hell", "hello" } },
+        { "a single step joins nothing", { { 5, 0, "a", Single }, { 6, 0, "b", Typing } }, { "helloa", "hello" } },
+        { "a move is one step", { { 0, 2, "", Single }, { 3, 0, "he", Follows } }, { "hello" } },
+    };
+    for (const TCase& c : cases) {
+        TByteDocument document;
+        document.Assign("hello");
+        TEditHistory history;
+        for (const TEdit& edit : c.Edits)
+            history.Replace(document, edit.Pos, edit.Length, edit.Bytes, edit.Kind);
+        const std::string edited = document.Text();
+        for (const char* text : c.Undone) {
+            ASSERT_TRUE(history.Undo(document)) << c.Name;
+            EXPECT_EQ(document.Text(), text) << c.Name;
+        }
+        EXPECT_FALSE(history.CanUndo()) << c.Name;
+        while (history.Redo(document)) { }
+        EXPECT_EQ(document.Text(), edited) << c.Name;
+    }
+}
+
+TEST(ByteModel, AMoveUndoesAsOneChange)
+{
+    TByteDocument document;
+    document.Assign("abcdef");
+    TEditHistory history;
+    history.Replace(document, 1, 2, ""); // "adef"
+    history.Replace(document, 3, 0, "bc", TEditHistory::TKind::Follows); // "adebcf"
+    const auto change = history.Undo(document);
+    ASSERT_TRUE(change);
+    EXPECT_EQ(document.Text(), "abcdef");
+    // The change covers both halves: "debc" became "bcde".
+    EXPECT_EQ(change->Pos, 1u);
+    EXPECT_EQ(change->Removed, 4u);
+    EXPECT_EQ(change->Length, 4u);
 }
 
 TEST(ByteModel, SnapshotsCopyOnlyWhenTheirBytesChange)

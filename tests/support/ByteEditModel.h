@@ -16,11 +16,14 @@
 
 // The editor's model driven by a byte script, beside the plainest model of
 // the same thing: a std::string and a stack of whole-text snapshots. The
-// script is cut into commands (replace the selection with bytes, delete a
-// character, undo, redo, look up the paragraph at a place, take a snapshot
-// of a range); after every command both must agree on the text, every
-// paragraph start, whether undo and redo are possible and the bytes of the
-// snapshot. Edits at random places move the paragraph
+// script is cut into commands (replace the selection with bytes, type,
+// delete by Backspace or Delete, move a piece, undo, redo, look up the
+// paragraph at a place, take a snapshot of a range); after every command
+// both must agree on the text, every paragraph start, whether undo and redo
+// are possible and the bytes of the range snapshot. Typing right after
+// typing, and a deletion next to a deletion, join the step before: no
+// snapshot of the whole text is taken for them. Edits at random places move
+// the paragraph
 // index's pending shift back and forth, so a start read with a shift wrongly
 // applied or left out shows.
 class TByteEditModelRun {
@@ -35,7 +38,7 @@ public:
     std::optional<std::string> Run()
     {
         while (FAt < FSize) {
-            const std::uint8_t command = Next() % 8;
+            const std::uint8_t command = Next() % 10;
             std::optional<std::string> fault;
             if (command <= 1)
                 ReplaceSelection();
@@ -48,6 +51,10 @@ public:
             else if (command == 5)
                 SetWhole();
             else if (command == 6)
+                Type();
+            else if (command == 7)
+                Move();
+            else if (command == 8)
                 fault = LookUpParagraph();
             else
                 TakeSnapshot();
@@ -75,14 +82,25 @@ private:
         return bytes;
     }
 
-    void Record(std::size_t pos, std::size_t length, const std::string& bytes)
+    using TKind = TEditHistory::TKind;
+
+    void Record(std::size_t pos, std::size_t length, const std::string& bytes, TKind kind = TKind::Single)
     {
         if (length == 0 && bytes.empty())
             return;
-        FUndo.push_back(FText);
+        if (pos == 0 && length == FText.size() && kind != TKind::Follows)
+            kind = TKind::Single; // the whole text replaced
+        const bool joins = FOpen && kind == FLastKind
+            && ((kind == TKind::Typing && length == 0 && pos == FJoinAt)
+                || (kind == TKind::Deletion && bytes.empty() && (pos == FJoinAt || pos + length == FJoinAt)));
+        if (!joins && kind != TKind::Follows)
+            FUndo.push_back(FText);
         FRedo.clear();
         FText.replace(pos, length, bytes);
-        FHistory.Replace(FDocument, pos, length, bytes);
+        FHistory.Replace(FDocument, pos, length, bytes, kind);
+        FOpen = kind == TKind::Typing || kind == TKind::Deletion;
+        FLastKind = kind;
+        FJoinAt = pos + bytes.size();
         DropOldest();
     }
 
@@ -102,11 +120,36 @@ private:
         Record(pos, end - pos, Bytes());
     }
 
+    // Backspace or Delete, at the last edit half of the time so that runs join.
     void DeleteChar()
     {
-        const std::size_t pos = CharStartAtOrBefore(FDocument, Pos(FText.size()));
+        std::size_t pos
+            = CharStartAtOrBefore(FDocument, Next() % 2 ? std::min(FJoinAt, FText.size()) : Pos(FText.size()));
+        const bool back = Next() % 2;
+        if (back && pos > 0)
+            pos = PreviousCharStart(FDocument, pos);
         if (pos < FText.size())
-            Record(pos, NextCharEnd(FDocument, pos) - pos, {});
+            Record(pos, NextCharEnd(FDocument, pos) - pos, {}, TKind::Deletion);
+    }
+
+    // Typing, at the end of the last edit half of the time.
+    void Type()
+    {
+        const std::size_t pos
+            = CharStartAtOrBefore(FDocument, Next() % 2 ? std::min(FJoinAt, FText.size()) : Pos(FText.size()));
+        Record(pos, 0, Bytes(), TKind::Typing);
+    }
+
+    // A piece taken out and put in elsewhere, as one step.
+    void Move()
+    {
+        const std::size_t from = CharStartAtOrBefore(FDocument, Pos(FText.size()));
+        const std::size_t to = std::max(from, CharStartAtOrBefore(FDocument, from + Pos(FText.size() - from) / 8));
+        if (to == from || to - from == FText.size())
+            return;
+        const std::string piece = FText.substr(from, to - from);
+        Record(from, to - from, {});
+        Record(CharStartAtOrBefore(FDocument, Pos(FText.size())), 0, piece, TKind::Follows);
     }
 
     void SetWhole()
@@ -122,6 +165,7 @@ private:
         auto& from = undo ? FUndo : FRedo;
         auto& to = undo ? FRedo : FUndo;
         const auto change = undo ? FHistory.Undo(FDocument) : FHistory.Redo(FDocument);
+        FOpen = false;
         if (from.empty() || !change)
             return;
         to.push_back(FText);
@@ -196,6 +240,10 @@ private:
     std::string FText;
     std::vector<std::string> FUndo;
     std::vector<std::string> FRedo;
+    // Whether the next typing or deletion may join the last step, and where.
+    bool FOpen = false;
+    TKind FLastKind = TKind::Single;
+    std::size_t FJoinAt = 0;
     std::unique_ptr<TRangeSnapshot> FSnapshot; // declared after the document, so destroyed before it
     std::string FSnapshotBytes;
 };
