@@ -2,6 +2,7 @@
 #include "ShapedRow.h"
 
 #include "ByteDocument.h"
+#include "MLCwipe.h"
 #include "ShapedRun.h"
 #include "Utf8Chars.h"
 
@@ -68,6 +69,15 @@ TShapedRow::TShapedRow(const TByteDocument& document, std::size_t from, std::siz
     FLine = FLayout.createLine();
     FLine.setLineWidth(1e9);
     FLayout.endLayout();
+}
+
+TShapedRow::~TShapedRow()
+{
+    // The layout shares the text: it lets go of it first, so that the wipe
+    // reaches the text itself rather than a copy.
+    FLayout.clearLayout();
+    FLayout.setText(QString());
+    WipeStorage(FText);
 }
 
 int TShapedRow::UnitOf(std::size_t pos) const

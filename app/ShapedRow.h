@@ -46,6 +46,10 @@ struct TRowColours {
 class TShapedRow {
 public:
     TShapedRow(const TByteDocument& document, std::size_t from, std::size_t to, const TShapedRowStyle& style);
+    // Wipes the row's text, which must not stay behind in freed memory.
+    ~TShapedRow();
+    TShapedRow(const TShapedRow&) = delete;
+    TShapedRow& operator=(const TShapedRow&) = delete;
 
     std::size_t From() const noexcept { return FFrom; }
     std::size_t To() const noexcept { return FByteOfUnit.back(); }
