@@ -126,6 +126,7 @@ void TTextMemo::Edit(std::size_t from, std::size_t to, std::string_view bytes, T
 
 void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret)
 {
+    FClickUnit = TClickUnit::Character; // what a double-click took is gone
     FollowChange(change.Pos, change.Removed, change.Length);
     FAnchor = FCaret = caret;
     FGoalX = -1;
@@ -367,7 +368,7 @@ void TTextMemo::PageMove(int direction, bool select)
     // keeps its place in the view and the opposite key comes back.
     EnsureCaretVisible();
     const int caretRow = std::max(0, RowsFromTop(FLayout.RowStartOf(FCaret)));
-    const std::ptrdiff_t page = std::max(1, VisibleRows() - 1) * direction;
+    const std::ptrdiff_t page = std::ptrdiff_t { VisibleRows() } * direction;
     const std::size_t caret = CaretRowsAway(Context(), FCaret, page, FGoalX);
     FTop = std::min(FLayout.MoveRows(FLayout.RowStartOf(caret), -caretRow), BottomTopRow());
     Select({ select ? FAnchor : caret, caret });
@@ -446,6 +447,8 @@ bool TTextMemo::event(QEvent* event)
 
 void TTextMemo::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+click after a key extends by characters, not by what a click took before.
+    FClickUnit = TClickUnit::Character;
     for (const TKeyMove& move : KeyMoves) {
         const bool select = event->matches(move.Select);
         if (select || event->matches(move.Move)) {

@@ -299,6 +299,7 @@ void StockEditorTest::pageDownThenUpComesBack()
         lines += QStringLiteral("line %1\n").arg(i);
     SetStock(*FStock, lines, 30, 30);
     SetOurs(*FMemo, lines, 30, 30);
+    std::vector<int> pageRows; // how far each editor's view moves on PageDown
     for (QWidget* editor : { static_cast<QWidget*>(FStock.get()), static_cast<QWidget*>(FMemo) }) {
         editor->setFocus();
         const char* name = editor->metaObject()->className();
@@ -307,6 +308,7 @@ void StockEditorTest::pageDownThenUpComesBack()
         Press(editor, "PgDn");
         const auto down = state();
         QVERIFY2(down.first > start.first && down.second > start.second, name);
+        pageRows.push_back(down.first - start.first);
         Press(editor, "PgUp");
         QVERIFY2(state() == start, name);
         Press(editor, "PgDn PgDn");
@@ -322,6 +324,7 @@ void StockEditorTest::pageDownThenUpComesBack()
         Press(editor, "PgDn");
         QVERIFY2(CaretY(editor) == y, name);
     }
+    QCOMPARE(pageRows.front(), pageRows.back());
 }
 
 void StockEditorTest::clickRightOfAWrappedRowStaysOnIt()
