@@ -112,19 +112,26 @@ void TTextMemo::SetByteText(std::string bytes)
         return;
     FHistory.Seal();
     const TEditHistory::TChange change { 0, FDocument.Size(), bytes.size() };
+    const qsizetype removedUnits = UnitsForScreenReaders(0, FDocument.Size());
     FHistory.ReplaceAll(FDocument, std::move(bytes));
     // As after any new text: caret at the start, nothing selected, scrolled to the top.
-    Changed(change, 0);
+    Changed(change, 0, removedUnits);
 }
 
 void TTextMemo::Edit(std::size_t from, std::size_t to, std::string_view bytes, TEditHistory::TKind kind)
 {
     CheckCapacity(to - from, bytes.size());
+    const qsizetype removedUnits = UnitsForScreenReaders(from, to);
     FHistory.Replace(FDocument, from, to - from, bytes, kind);
-    Changed({ from, to - from, bytes.size() }, from + bytes.size());
+    Changed({ from, to - from, bytes.size() }, from + bytes.size(), removedUnits);
 }
 
-void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret)
+qsizetype TTextMemo::UnitsForScreenReaders(std::size_t from, std::size_t to) const
+{
+    return QAccessible::isActive() ? DisplayLength(FDocument, from, to) : 0;
+}
+
+void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret, qsizetype removedUnits)
 {
     FClickUnit = TClickUnit::Character; // what a double-click took is gone
     FollowChange(change.Pos, change.Removed, change.Length);
@@ -132,16 +139,29 @@ void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret)
     FGoalX = -1;
     EnsureCaretVisible();
     viewport()->update();
-    NotifyTextChanged();
+    NotifyTextChanged(change, removedUnits);
     ChangedSelection();
 }
 
-void TTextMemo::NotifyTextChanged()
+void TTextMemo::NotifyTextChanged(const TEditHistory::TChange& change, qsizetype removedUnits)
 {
     emit TextChanged();
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent update(this, 0, QString(), QString());
-        QAccessible::updateAccessibility(&update);
+    if (!QAccessible::isActive())
+        return;
+    // Offsets count the text as shown. The removed text is gone: spaces of
+    // its length stand for it, as in Qt's own editors.
+    const auto offset = static_cast<int>(DisplayLength(FDocument, 0, change.Pos));
+    const QString inserted = DisplayText(FDocument, change.Pos, change.Pos + change.Length);
+    const QString removed(removedUnits >= 0 ? removedUnits : static_cast<qsizetype>(change.Removed), u' ');
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, offset, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, offset, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, offset, removed, inserted);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -786,10 +806,12 @@ void TTextMemo::dropEvent(QDropEvent* event)
         // One undo step takes back both halves of the move.
         const std::string bytes = FDocument.Copy(from, to - from);
         const std::size_t target = pos > to ? pos - (to - from) : pos;
+        const TEditHistory::TChange change = TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.size() });
+        const qsizetype removedUnits = UnitsForScreenReaders(change.Pos, change.Pos + change.Removed);
         FHistory.Seal();
         FHistory.Replace(FDocument, from, to - from, {});
         FHistory.Replace(FDocument, target, 0, bytes, TEditHistory::TKind::Follows);
-        Changed(TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.size() }), target + bytes.size());
+        Changed(change, target + bytes.size(), removedUnits);
     });
 }
 
