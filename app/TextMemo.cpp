@@ -5,7 +5,6 @@
 #include "DisplayText.h"
 #include "ErrorDisplay.h"
 #include "RowPainter.h"
-#include "ShapedRun.h"
 #include "TextBytes.h"
 #include "TextMemoAccessible.h"
 #include "Utf8Chars.h"
@@ -24,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
