@@ -105,10 +105,12 @@ void PaintRow(QPainter& painter, TRowLayout& layout, std::size_t row, std::size_
             PaintMarker(
                 painter, layout, box, CharAt(layout.Document(), cell.Pos), cell.Pos >= from && cell.Pos < to, colours);
         }
-        x = topLeft.x() + shaped->Width();
+        x = topLeft.x() + shaped->XOf(end);
     } else {
         x = PaintPlainRow(painter, layout, row, end, topLeft, from, to, colours);
     }
-    if (end < next && end >= from && end < to)
+    // The break follows a row that reads left to right; a stock editor shows
+    // none, and before a right-to-left row there is no room for it.
+    if (end < next && end >= from && end < to && !layout.RightToLeft(row))
         painter.fillRect(QRectF(x, topLeft.y(), layout.Advance({ ' ', 1, true }), height), colours.Highlight);
 }

@@ -6,7 +6,6 @@
 #include "ErrorDisplay.h"
 #include "RowPainter.h"
 #include "SelectionMimeData.h"
-#include "ShapedRun.h"
 #include "TextBytes.h"
 #include "TextMemoAccessible.h"
 #include "Utf8Chars.h"
@@ -26,7 +25,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -131,35 +129,56 @@ void TTextMemo::SetByteText(std::string bytes)
         return;
     FHistory.Seal();
     const TEditHistory::TChange change { 0, FDocument.Size(), bytes.size() };
+    const qsizetype removedUnits = UnitsForScreenReaders(0, FDocument.Size());
     FHistory.ReplaceAll(FDocument, std::move(bytes));
     // As after any new text: caret at the start, nothing selected, scrolled to the top.
-    Changed(change, 0);
+    Changed(change, 0, removedUnits);
 }
 
 void TTextMemo::Edit(std::size_t from, std::size_t to, std::string_view bytes, TEditHistory::TKind kind)
 {
     CheckCapacity(to - from, bytes.size());
+    const qsizetype removedUnits = UnitsForScreenReaders(from, to);
     FHistory.Replace(FDocument, from, to - from, bytes, kind);
-    Changed({ from, to - from, bytes.size() }, from + bytes.size());
+    Changed({ from, to - from, bytes.size() }, from + bytes.size(), removedUnits);
 }
 
-void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret)
+qsizetype TTextMemo::UnitsForScreenReaders(std::size_t from, std::size_t to) const
 {
+    return QAccessible::isActive() ? DisplayLength(FDocument, from, to) : 0;
+}
+
+void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret, qsizetype removedUnits)
+{
+    FClickUnit = TClickUnit::Character; // what a double-click took is gone
     FollowChange(change.Pos, change.Removed, change.Length);
     FAnchor = FCaret = caret;
     FGoalX = -1;
     EnsureCaretVisible();
     viewport()->update();
-    NotifyTextChanged();
+    NotifyTextChanged(change, removedUnits);
     ChangedSelection();
 }
 
-void TTextMemo::NotifyTextChanged()
+void TTextMemo::NotifyTextChanged(const TEditHistory::TChange& change, qsizetype removedUnits)
 {
     emit TextChanged();
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent update(this, 0, QString(), QString());
-        QAccessible::updateAccessibility(&update);
+    if (!QAccessible::isActive())
+        return;
+    // Offsets count the text as shown. The removed text is gone: spaces of
+    // its length stand for it, as in Qt's own editors.
+    const auto offset = static_cast<int>(DisplayLength(FDocument, 0, change.Pos));
+    const QString inserted = DisplayText(FDocument, change.Pos, change.Pos + change.Length);
+    const QString removed(removedUnits >= 0 ? removedUnits : static_cast<qsizetype>(change.Removed), u' ');
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, offset, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, offset, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, offset, removed, inserted);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -392,7 +411,7 @@ void TTextMemo::PageMove(int direction, bool select)
     // keeps its place in the view and the opposite key comes back.
     EnsureCaretVisible();
     const int caretRow = std::max(0, RowsFromTop(FLayout.RowStartOf(FCaret)));
-    const std::ptrdiff_t page = std::max(1, VisibleRows() - 1) * direction;
+    const std::ptrdiff_t page = std::ptrdiff_t { VisibleRows() } * direction;
     const std::size_t caret = CaretRowsAway(Context(), FCaret, page, FGoalX);
     FTop = std::min(FLayout.MoveRows(FLayout.RowStartOf(caret), -caretRow), BottomTopRow());
     Select({ select ? FAnchor : caret, caret });
@@ -471,6 +490,8 @@ bool TTextMemo::event(QEvent* event)
 
 void TTextMemo::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+click after a key extends by characters, not by what a click took before.
+    FClickUnit = TClickUnit::Character;
     for (const TKeyMove& move : KeyMoves) {
         const bool select = event->matches(move.Select);
         if (select || event->matches(move.Move)) {
@@ -808,10 +829,12 @@ void TTextMemo::dropEvent(QDropEvent* event)
         // One undo step takes back both halves of the move.
         const TWipedString bytes(FDocument.Copy(from, to - from));
         const std::size_t target = pos > to ? pos - (to - from) : pos;
+        const TEditHistory::TChange change = TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.Size() });
+        const qsizetype removedUnits = UnitsForScreenReaders(change.Pos, change.Pos + change.Removed);
         FHistory.Seal();
         FHistory.Replace(FDocument, from, to - from, {});
         FHistory.Replace(FDocument, target, 0, bytes.View(), TEditHistory::TKind::Follows);
-        Changed(TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.Size() }), target + bytes.Size());
+        Changed(change, target + bytes.Size(), removedUnits);
     });
 }
 

@@ -128,8 +128,12 @@ private:
     // Every change of the text ends here: the layout follows it, the caret
     // and the view move, and screen readers and the input method hear of it
     // once each.
-    void Changed(const TEditHistory::TChange& change, std::size_t caret);
-    void NotifyTextChanged();
+    // removedUnits is the removed text's length as screen readers count it,
+    // where known; otherwise its bytes stand in for it.
+    void Changed(const TEditHistory::TChange& change, std::size_t caret, qsizetype removedUnits = -1);
+    void NotifyTextChanged(const TEditHistory::TChange& change, qsizetype removedUnits);
+    // The length of [from, to) as screen readers count it, when one listens.
+    qsizetype UnitsForScreenReaders(std::size_t from, std::size_t to) const;
     void RestartCaretBlink();
     // Offers the selection as it is now, without copying it.
     void OfferSelection(QClipboard::Mode mode);

@@ -3,10 +3,12 @@
 // press until the editor shows the result, and Open of a large file; beside
 // them, each step on its own so the share of each is visible.
 #include "AppSetup.h"
+#include "ByteDocument.h"
 #include "FlatButton.h"
 #include "MLCbase64.h"
 #include "PasswordCommands.h"
 #include "PasswordEdit.h"
+#include "RowLayout.h"
 #include "TextBytes.h"
 #include "TextFiles.h"
 #include "TextMemo.h"
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -420,6 +423,62 @@ void EditorShiftLeftStock(benchmark::State& state)
     ShiftLeftInSelection(state, *editor);
 }
 
+// ---- Rows of text that needs shaping
+
+constexpr int ArabicRows = 5000;
+
+// Lines of Arabic words of three to seven letters drawn at random, so that
+// few words repeat: laid out cold, nearly every word is shaped.
+std::string ArabicText()
+{
+    std::mt19937 random(5000);
+    std::string text;
+    for (int line = 0; line < ArabicRows; ++line) {
+        for (int word = 0; word < 12; ++word) {
+            for (auto letters = 3 + random() % 5; letters > 0; --letters) {
+                // Beh to ghain, then feh to yeh.
+                const auto n = static_cast<char16_t>(random() % 29);
+                text += QString(QChar(n < 19 ? u'\u0628' + n : u'\u0641' + n - 19)).toStdString();
+            }
+            text += word < 11 ? " " : "\r\n";
+        }
+    }
+    return text;
+}
+
+// The editor's row layout finding 5,000 rows of Arabic: cold, with caches of
+// its own that are empty; warm, the rows forgotten but the caches kept.
+void ArabicRowsLaidOut(benchmark::State& state, bool warm)
+{
+    TByteDocument document;
+    document.Assign(ArabicText());
+    const QFont font = TahomaFont(13);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto layout = std::make_unique<TRowLayout>(document);
+        layout->SetFont(font);
+        layout->SetWidth(770);
+        if (warm) {
+            layout->MoveRows(0, ArabicRows);
+            layout->SetWidth(771);
+            layout->SetWidth(770);
+        }
+        state.ResumeTiming();
+        std::ptrdiff_t moved = 0;
+        layout->MoveRows(0, ArabicRows, &moved);
+        if (moved != ArabicRows)
+            state.SkipWithError("fewer rows than expected");
+    }
+}
+void ArabicRowsCold(benchmark::State& state)
+{
+    ArabicRowsLaidOut(state, false);
+}
+void ArabicRowsWarm(benchmark::State& state)
+{
+    ArabicRowsLaidOut(state, true);
+}
+
 constexpr std::int64_t LongLine = 1400000;
 constexpr std::int64_t LongerLine = 13600000;
 
@@ -461,6 +520,8 @@ BENCHMARK(EditorKeystrokeNearTopOurs)->Arg(MiB100)->Iterations(20)->Unit(benchma
 BENCHMARK(EditorKeystrokeNearTopStock)->Arg(MiB100)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorEncryptStock)->Arg(MiB10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorOpenStock)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ArabicRowsCold)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ArabicRowsWarm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Collects each run's time per iteration, by "Function/argument".
 class TTimesReporter : public benchmark::ConsoleReporter {
@@ -618,6 +679,13 @@ void PrintEditorTable(const TTimesReporter& times)
         times.Time("EditorOpenStock/" + mib10), "<= 200 ms");
     PrintRow("Ctrl+End in 10 MiB of 70-character lines", times.Time("EditorCtrlEndOurs/" + mib10),
         times.Time("EditorCtrlEndStock/" + mib10), "<= 16 ms");
+    const double cold = times.Time("ArabicRowsCold/");
+    const double warm = times.Time("ArabicRowsWarm/");
+    if (cold > 0 && warm > 0)
+        std::printf(
+            "| lay out 5,000 rows of Arabic: warm (ours), cold (peer); ratio cold/warm | %.2f | %.2f | %.1f | >= 10 "
+            "|\n",
+            warm, cold, cold / warm);
     std::fflush(stdout);
     PrintRow("peak memory, Encrypt then Decrypt of 10 MiB (MiB)", MemoryInChild("--peak-memory", "ours"),
         MemoryInChild("--peak-memory", "stock"), "<= 120 MiB");

@@ -5,6 +5,7 @@
 #include "RowLayout.h"
 #include "AppSetup.h"
 #include "ByteDocument.h"
+#include "PieceWidths.h"
 #include "ShapedRun.h"
 #include "Utf8Chars.h"
 
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <limits>
+#include <random>
 #include <string>
 
 Q_DECLARE_METATYPE(std::string)
@@ -61,7 +64,10 @@ private slots:
     void stopsStepInDrawnOrder();
     void selectionSpansFollowTheDrawing();
     void rowsWrapAtEveryWidth();
+    void wrappedRowsAsAStockEditor_data();
+    void wrappedRowsAsAStockEditor();
     void markersAndTabsInShapedRows();
+    void pieceWidthsKeepWhatWasMeasured();
 };
 
 void RowLayoutTest::caretStopsAsAStockEditor_data()
@@ -73,6 +79,9 @@ void RowLayoutTest::caretStopsAsAStockEditor_data()
         u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end");
     QTest::newRow("numbers inside Hebrew") << Utf8(u"call \u05E9\u05DC\u05D5\u05DD 123 \u05D0\u05D1 now");
     QTest::newRow("combining marks and a tab") << Utf8(u"e\u0301 \u05D0\u05B8\t\u05D1 x");
+    QTest::newRow("a Hebrew paragraph") << Utf8(u"\u05E9\u05DC\u05D5\u05DD world 12! \u05D0\u05D1.");
+    QTest::newRow("an Arabic paragraph of neutrals first")
+        << Utf8(u"(1) \u0645\u0631\u062D\u0628\u0627 abc \u0628\u0627\u0644\u0639\u0627\u0644\u0645?");
 }
 
 void RowLayoutTest::caretStopsAsAStockEditor()
@@ -93,7 +102,12 @@ void RowLayoutTest::caretStopsAsAStockEditor()
     stock.resize(800, 100);
     stock.show();
     QTextCursor cursor(stock.document());
-    const int left = stock.cursorRect(cursor).x();
+    // Both draw a row from its left edge, whichever way it reads.
+    int left = std::numeric_limits<int>::max();
+    for (int unit = 0; unit <= both.Text.size(); ++unit) {
+        cursor.setPosition(unit);
+        left = std::min(left, stock.cursorRect(cursor).x());
+    }
     const QTextLayout* stockLayout = stock.document()->firstBlock().layout();
     for (int unit = 0; unit <= both.Text.size(); ++unit) {
         if (!stockLayout->isValidCursorPosition(unit))
@@ -170,11 +184,13 @@ void RowLayoutTest::selectionSpansFollowTheDrawing()
 void RowLayoutTest::rowsWrapAtEveryWidth()
 {
     // Words of several kinds, one longer than the narrowest rows, one
-    // decomposed letter and a byte that is not UTF-8.
+    // decomposed letter and a byte that is not UTF-8; then a paragraph that
+    // reads right to left.
     const std::string text = Utf8(u"alpha beta \u05E9\u05DC\u05D5\u05DD gamma \u0645\u0631\u062D\u0628\u0627 delta")
         + "\xFF"
         + Utf8(u" epsilon e\u0301t\u00E9 \U0001F44D zeta averyveryverylongwordthatneverfits eta  theta "
-               u"\u05D0\u05D1 iota.");
+               u"\u05D0\u05D1 iota.\r\n\u05E9\u05DC\u05D5\u05DD lorem ipsum \u05D0\u05D1\u05D2 dolor sit amet, 12 "
+               u"\u05D3\u05D4 consectetur.");
     TByteDocument document;
     document.Assign(std::string(text));
     TRowLayout layout(document);
@@ -185,7 +201,9 @@ void RowLayoutTest::rowsWrapAtEveryWidth()
         for (std::optional<std::size_t> row = 0; row; row = layout.NextRow(*row)) {
             const std::size_t end = layout.RowTextEnd(*row);
             QVERIFY2(end > *row, qPrintable(where));
-            if (*row > 0) {
+            const auto next = layout.NextRow(*row);
+            const bool wrapped = next && *next == end;
+            if (*row > 0 && text[*row - 1] != '\n') {
                 // Never a row that starts with the space ending the word
                 // before it, nor with a mark that belongs to the letter before.
                 QVERIFY2(text[*row] != ' ', qPrintable(where + QString(" row %1").arg(*row)));
@@ -204,10 +222,57 @@ void RowLayoutTest::rowsWrapAtEveryWidth()
                 right = std::max(right, span.Right);
             QVERIFY2(right <= width + 0.5, qPrintable(where + QString(" row %1: %2").arg(*row).arg(right)));
             // It breaks after a space.
-            if (end < text.size())
+            if (wrapped)
                 QVERIFY2(text[end - 1] == ' ', qPrintable(where + QString(" row %1").arg(*row)));
         }
     }
+}
+
+void RowLayoutTest::wrappedRowsAsAStockEditor_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::newRow("left to right") << Utf8(
+        u"lorem ipsum \u05E9\u05DC\u05D5\u05DD dolor sit \u05D0\u05D1\u05D2 amet, consectetur adipiscing");
+    QTest::newRow("right to left") << Utf8(
+        u"\u05E9\u05DC\u05D5\u05DD lorem ipsum \u05D0\u05D1\u05D2 dolor sit amet, 12 consectetur adipiscing");
+}
+
+void RowLayoutTest::wrappedRowsAsAStockEditor()
+{
+    // A paragraph of words wrapped at the width of a stock editor's lines:
+    // rows start where its lines do, and every caret stop is drawn where it
+    // draws it, the spaces at the end of a right-to-left row hanging left.
+    QFETCH(std::string, text);
+    const TBothTexts both(text);
+    QPlainTextEdit stock;
+    stock.setFont(EditorFont());
+    stock.resize(160, 300);
+    stock.setPlainText(both.Text);
+    stock.show();
+    const QTextLayout* lines = stock.document()->firstBlock().layout();
+    QVERIFY(lines->lineCount() > 2);
+    TByteDocument document;
+    document.Assign(std::string(text));
+    TRowLayout layout(document);
+    layout.SetFont(EditorFont());
+    layout.SetWidth(lines->lineAt(0).width());
+    std::size_t row = 0;
+    for (int index = 0; index < lines->lineCount(); ++index) {
+        const QTextLine line = lines->lineAt(index);
+        QCOMPARE(row, both.ByteOfUnit[static_cast<std::size_t>(line.textStart())]);
+        for (int unit = line.textStart(); unit <= line.textStart() + line.textLength(); ++unit) {
+            if (!lines->isValidCursorPosition(unit)
+                || (unit > line.textStart() && unit == line.textStart() + line.textLength()
+                    && index + 1 < lines->lineCount()))
+                continue; // the end of a wrapped line is the next one's start
+            const qreal ours = layout.XOf(row, both.ByteOfUnit[static_cast<std::size_t>(unit)]);
+            const qreal theirs = line.cursorToX(unit) - line.x();
+            QVERIFY2(std::abs(ours - theirs) < 0.5,
+                qPrintable(QString("at %1: %2, stock %3").arg(unit).arg(ours).arg(theirs)));
+        }
+        row = layout.NextRow(row).value_or(document.Size());
+    }
+    QCOMPARE(row, document.Size());
 }
 
 void RowLayoutTest::markersAndTabsInShapedRows()
@@ -234,6 +299,28 @@ void RowLayoutTest::markersAndTabsInShapedRows()
     QCOMPARE(shaped->MarkerCells()[0].Pos, std::size_t { 1 });
     QVERIFY(std::abs(shaped->MarkerCells()[0].Left - plainLayout.XOf(0, 1)) < 0.5);
     QVERIFY(std::abs(plainLayout.XOf(0, 2) - plainLayout.XOf(0, 1) - plainLayout.MarkerAdvance()) < 0.5);
+}
+
+void RowLayoutTest::pieceWidthsKeepWhatWasMeasured()
+{
+    // Keys spread as hashes are, many sharing the slot they are looked for
+    // from, and zero, which the table keeps apart from its empty slots;
+    // through several growths every width is found, and nothing else.
+    TPieceWidths widths;
+    std::vector<std::uint64_t> keys { 0, 2, 3, 4, 5 };
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 5000; ++i)
+        keys.push_back(random());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        widths.Insert(keys[i], static_cast<double>(i));
+    widths.Insert(keys[3], 0.5); // measured again
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        QCOMPARE(widths.Find(keys[i]), std::optional(i == 3 ? 0.5 : static_cast<double>(i)));
+    QCOMPARE(widths.Find(random()), std::optional<double>());
+    // Full, it starts again rather than growing further.
+    for (std::size_t i = keys.size(); i <= TPieceWidths::MaxEntries; ++i)
+        widths.Insert(random(), 1);
+    QCOMPARE(widths.Find(keys[5]), std::optional<double>());
 }
 
 QTEST_MAIN(RowLayoutTest)

@@ -105,6 +105,11 @@ void TextMemoTest::keys_data()
     QTest::newRow("Ctrl+Y and Ctrl+Shift+Z redo")
         << QByteArray() << 0 << "t:ab Enter t:c C+Z C+Z C+Y CS+Z" << QByteArray("ab\r\nc");
     QTest::newRow("Backspace at the start does nothing") << QByteArray("a") << 0 << "BS" << QByteArray("a");
+    // A byte that is not UTF-8 is a box of its own: a mark after it does not join it.
+    QTest::newRow("Delete takes a marker apart from the mark after it")
+        << QByteArray("\xFF\xCC\x81x") << 0 << "Del" << QByteArray("\xCC\x81x");
+    QTest::newRow("Right stops between a marker and a mark")
+        << QByteArray("\xFF\xCC\x81x") << 0 << "Right t:X" << QByteArray("\xFFX\xCC\x81x");
 }
 
 void TextMemoTest::keys()

@@ -64,6 +64,24 @@ expect 1 "marrowleaf-cli: cannot write 'folder': Is a directory" encrypt --passw
 expected_entries=$(printf '%s\n' back folder out pw plain 'plain ü€ж.bin' text 'text ñ漢.txt' | sort)
 [ "$(ls -A | sort)" = "$expected_entries" ] || fail "files left behind: $(ls -A | tr '\n' ' ')"
 
+# The password asked on the console (a pseudo-terminal that script(1) makes):
+# a line far past 4,095 UTF-16 units, with a pair of them (an emoji) all
+# along, typed twice, gives the same text as the same line from a file.
+unit=$'p\xc3\xa9\xf0\x9f\x98\x80'
+line=""
+for _ in $(seq 1500); do line+=$unit; done
+printf '%s\n' "$line" >longpw
+cli encrypt --password-file longpw plain -o fromfile || fail "encrypt with a long password from a file"
+(
+    sleep 3
+    printf '%s\r' "$line"
+    sleep 3
+    printf '%s\r' "$line"
+    sleep 5
+) | timeout 120 script -qec "$(printf '%q ' "${emulator[@]}" "$program") encrypt plain -o typed" /dev/null >/dev/null
+cmp -s fromfile typed || fail "a long password typed on the console gives another text than from a file"
+rm -f longpw fromfile typed
+
 # Usage, and no console to ask the password on.
 expect 2 "marrowleaf-cli: unknown command 'frobnicate' (use encrypt or decrypt); see 'marrowleaf-cli --help'" \
     frobnicate plain
