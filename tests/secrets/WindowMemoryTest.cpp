@@ -94,15 +94,6 @@ struct TFreedWatch {
 };
 constinit TFreedWatch Watch;
 
-void SearchFreed(void* block) noexcept
-{
-    if (!Watch.Active || block == nullptr)
-        return;
-    const std::size_t size = ::malloc_usable_size(block);
-    for (const TMarker* form : Watch.Forms)
-        Watch.Found += CountIn(static_cast<const char*>(block), size, size, *form);
-}
-
 int CountInMemory(const TMarker& marker)
 {
     constexpr std::size_t Piece = std::size_t { 1 } << 20;
@@ -167,6 +158,19 @@ std::string NoteAround(const TMarker& marker)
 } // namespace
 
 #ifndef __SANITIZE_ADDRESS__
+namespace {
+
+void SearchFreed(void* block) noexcept
+{
+    if (!Watch.Active || block == nullptr)
+        return;
+    const std::size_t size = ::malloc_usable_size(block);
+    for (const TMarker* form : Watch.Forms)
+        Watch.Found += CountIn(static_cast<const char*>(block), size, size, *form);
+}
+
+} // namespace
+
 // The C library's own, which these replace for the whole process.
 extern "C" void __libc_free(void* block);
 extern "C" void* __libc_realloc(void* block, std::size_t size);
