@@ -3,8 +3,8 @@
 // row that needs shaping puts its caret stops, beside a stock QPlainTextEdit
 // given the same text and font.
 #include "RowLayout.h"
-#include "AppSetup.h"
 #include "ByteDocument.h"
+#include "EditorText.h"
 #include "PieceWidths.h"
 #include "ShapedRun.h"
 #include "Utf8Chars.h"
@@ -21,18 +21,17 @@ Q_DECLARE_METATYPE(std::string)
 
 namespace {
 
-// Bytes of text written with code points, for readable tables.
-std::string Utf8(const char16_t* text)
-{
-    return QString::fromUtf16(text).toStdString();
-}
-
-QFont EditorFont()
-{
-    QFont font = TahomaFont(13);
-    font.setKerning(false); // as the editor draws
-    return font;
-}
+// A text laid out in the editor's font, rows as wide as given.
+struct TLaidOut {
+    TByteDocument Document;
+    TRowLayout Layout { Document };
+    explicit TLaidOut(std::string text, qreal width = 2000)
+    {
+        Document.Assign(std::move(text));
+        Layout.SetFont(EditorFont());
+        Layout.SetWidth(width);
+    }
+};
 
 // Text the editor and a stock editor both hold, with its UTF-16 offsets
 // mapped to byte offsets.
@@ -88,11 +87,8 @@ void RowLayoutTest::caretStopsAsAStockEditor()
 {
     QFETCH(std::string, text);
     const TBothTexts both(text);
-    TByteDocument document;
-    document.Assign(std::string(text));
-    TRowLayout layout(document);
-    layout.SetFont(EditorFont());
-    layout.SetWidth(2000);
+    TLaidOut laidOut(text);
+    TRowLayout& layout = laidOut.Layout;
 
     QPlainTextEdit stock;
     stock.setFont(EditorFont());
@@ -131,11 +127,8 @@ void RowLayoutTest::stopsStepInDrawnOrder()
 {
     // Stepping right from the left edge reaches every caret stop of the row
     // once, each drawn right of the one before; stepping left comes back.
-    TByteDocument document;
-    document.Assign(Utf8(u"ab \u05D0\u05D1\u05D2 12 \u0633\u0644\u0627\u0645 cd"));
-    TRowLayout layout(document);
-    layout.SetFont(EditorFont());
-    layout.SetWidth(2000);
+    TLaidOut laidOut(Utf8(u"ab \u05D0\u05D1\u05D2 12 \u0633\u0644\u0627\u0645 cd"));
+    TRowLayout& layout = laidOut.Layout;
     const std::size_t end = layout.RowTextEnd(0);
     std::size_t leftmost = 0;
     while (const auto left = layout.StopLeftOf(0, leftmost))
@@ -159,11 +152,9 @@ void RowLayoutTest::selectionSpansFollowTheDrawing()
 {
     // "ab " then alef, bet, gimel: selecting "b ", alef gives two spans,
     // those of "b " and alef's at the right end of the Hebrew word.
-    TByteDocument document;
-    document.Assign(Utf8(u"ab \u05D0\u05D1\u05D2"));
-    TRowLayout layout(document);
-    layout.SetFont(EditorFont());
-    layout.SetWidth(2000);
+    TLaidOut laidOut(Utf8(u"ab \u05D0\u05D1\u05D2"));
+    TRowLayout& layout = laidOut.Layout;
+    TByteDocument& document = laidOut.Document;
     const qreal width = layout.ShapedRowOf(0)->Width();
     const std::vector<TXSpan> spans = layout.SelectionSpans(0, 1, 5);
     QCOMPARE(spans.size(), std::size_t { 2 });
@@ -191,10 +182,9 @@ void RowLayoutTest::rowsWrapAtEveryWidth()
         + Utf8(u" epsilon e\u0301t\u00E9 \U0001F44D zeta averyveryverylongwordthatneverfits eta  theta "
                u"\u05D0\u05D1 iota.\r\n\u05E9\u05DC\u05D5\u05DD lorem ipsum \u05D0\u05D1\u05D2 dolor sit amet, 12 "
                u"\u05D3\u05D4 consectetur.");
-    TByteDocument document;
-    document.Assign(std::string(text));
-    TRowLayout layout(document);
-    layout.SetFont(EditorFont());
+    TLaidOut laidOut(text);
+    TRowLayout& layout = laidOut.Layout;
+    const TByteDocument& document = laidOut.Document;
     for (int width = 60; width <= 520; width += 7) {
         layout.SetWidth(width);
         const QString where = QString("width %1").arg(width);
@@ -251,11 +241,9 @@ void RowLayoutTest::wrappedRowsAsAStockEditor()
     stock.show();
     const QTextLayout* lines = stock.document()->firstBlock().layout();
     QVERIFY(lines->lineCount() > 2);
-    TByteDocument document;
-    document.Assign(std::string(text));
-    TRowLayout layout(document);
-    layout.SetFont(EditorFont());
-    layout.SetWidth(lines->lineAt(0).width());
+    TLaidOut laidOut(text, lines->lineAt(0).width());
+    TRowLayout& layout = laidOut.Layout;
+    const TByteDocument& document = laidOut.Document;
     std::size_t row = 0;
     for (int index = 0; index < lines->lineCount(); ++index) {
         const QTextLine line = lines->lineAt(index);
@@ -280,16 +268,10 @@ void RowLayoutTest::markersAndTabsInShapedRows()
     // The same Latin text with a boxed byte and a tab, once alone and once
     // followed by Hebrew: the boxed byte and the tab take the same room in
     // both, and the box lies where the Hebrew row puts it.
-    TByteDocument plain;
-    plain.Assign("a\x01z\tb");
-    TByteDocument mixed;
-    mixed.Assign("a\x01z\tb " + Utf8(u"\u05D0"));
-    TRowLayout plainLayout(plain);
-    TRowLayout mixedLayout(mixed);
-    for (TRowLayout* layout : { &plainLayout, &mixedLayout }) {
-        layout->SetFont(EditorFont());
-        layout->SetWidth(2000);
-    }
+    TLaidOut plain("a\x01z\tb");
+    TLaidOut mixed("a\x01z\tb " + Utf8(u"\u05D0"));
+    TRowLayout& plainLayout = plain.Layout;
+    TRowLayout& mixedLayout = mixed.Layout;
     QVERIFY(!plainLayout.ShapedRowOf(0));
     const TShapedRow* shaped = mixedLayout.ShapedRowOf(0);
     QVERIFY(shaped);
