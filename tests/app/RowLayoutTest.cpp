@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include <limits>
 #include <random>
 #include <string>
 
@@ -79,6 +78,7 @@ void RowLayoutTest::caretStopsAsAStockEditor_data()
     QTest::newRow("numbers inside Hebrew") << Utf8(u"call \u05E9\u05DC\u05D5\u05DD 123 \u05D0\u05D1 now");
     QTest::newRow("combining marks and a tab") << Utf8(u"e\u0301 \u05D0\u05B8\t\u05D1 x");
     QTest::newRow("a Hebrew paragraph") << Utf8(u"\u05E9\u05DC\u05D5\u05DD world 12! \u05D0\u05D1.");
+    QTest::newRow("a Hebrew paragraph with tabs") << Utf8(u"\u05E9\u05DC\u05D5\u05DD\tab\t\u05D0\u05D1\tc");
     QTest::newRow("an Arabic paragraph of neutrals first")
         << Utf8(u"(1) \u0645\u0631\u062D\u0628\u0627 abc \u0628\u0627\u0644\u0639\u0627\u0644\u0645?");
 }
@@ -97,25 +97,23 @@ void RowLayoutTest::caretStopsAsAStockEditor()
     stock.setPlainText(both.Text);
     stock.resize(800, 100);
     stock.show();
-    QTextCursor cursor(stock.document());
-    // Both draw a row from its left edge, whichever way it reads.
-    int left = std::numeric_limits<int>::max();
+    const QTextBlock block = stock.document()->firstBlock();
+    const QTextLine line = block.layout()->lineAt(0);
     for (int unit = 0; unit <= both.Text.size(); ++unit) {
-        cursor.setPosition(unit);
-        left = std::min(left, stock.cursorRect(cursor).x());
-    }
-    const QTextLayout* stockLayout = stock.document()->firstBlock().layout();
-    for (int unit = 0; unit <= both.Text.size(); ++unit) {
-        if (!stockLayout->isValidCursorPosition(unit))
+        if (!block.layout()->isValidCursorPosition(unit))
             continue;
-        cursor.setPosition(unit);
         const qreal ours = layout.XOf(0, both.ByteOfUnit[static_cast<std::size_t>(unit)]);
-        const int theirs = stock.cursorRect(cursor).x() - left;
+        const qreal theirs = line.cursorToX(unit) - line.x();
         QVERIFY2(
-            std::abs(ours - theirs) <= 1.5, qPrintable(QString("at %1: %2, stock %3").arg(unit).arg(ours).arg(theirs)));
+            std::abs(ours - theirs) < 0.5, qPrintable(QString("at %1: %2, stock %3").arg(unit).arg(ours).arg(theirs)));
     }
     // Clicks along the row land where they land in the stock editor.
-    const int y = stock.cursorRect(cursor).center().y();
+    // Unscrolled, the stock editor's viewport and its block's layout share
+    // their origin; the line starts at the document's margin.
+    QTextCursor start(stock.document());
+    QVERIFY(std::abs(stock.cursorRect(start).x() - line.cursorToX(0)) <= 1);
+    const int left = static_cast<int>(line.x());
+    const int y = stock.cursorRect(start).center().y();
     for (int x = 0; x < layout.ShapedRowOf(0)->Width() + 4; ++x) {
         const int theirs = stock.cursorForPosition(QPoint(left + x, y)).position();
         QVERIFY2(layout.PositionAt(0, x) == both.ByteOfUnit[static_cast<std::size_t>(theirs)],
