@@ -122,12 +122,12 @@ qreal TRowLayout::ShapedWidth(std::size_t from, std::size_t to) const
 TRowLayout::TRowUnit TRowLayout::UnitAt(std::size_t pos, std::size_t limit, qreal x) const
 {
     if (FDocument.At(pos) == '\t')
-        return { pos + 1, TabAdvance(x), false };
+        return { pos + 1, TabAdvance(x) };
     const std::size_t shaped = ShapedRunEnd(FDocument, pos, limit);
     if (shaped > pos)
-        return { shaped, ShapedWidth(pos, shaped), true };
+        return { shaped, ShapedWidth(pos, shaped) };
     const TUtf8Char c = CharAt(FDocument, pos);
-    return { pos + c.Length, Advance(c), false };
+    return { pos + c.Length, Advance(c) };
 }
 
 void TRowLayout::Changed(std::size_t pos, std::size_t removed, std::size_t inserted)

@@ -76,16 +76,15 @@ public:
     struct TRowUnit {
         std::size_t End;
         qreal Width;
-        bool Shaped;
     };
     // The unit at pos, at x within its row, the text ending at limit.
     TRowUnit UnitAt(std::size_t pos, std::size_t limit, qreal x) const;
 
     // The geometry of one row, for the editing commands and for painting. A
     // row is named by its start; x is measured from its left edge; positions
-    // are caret stops in [row, RowTextEnd(row)]. In a row that needs shaping
-    // the caret and the selection follow the order in which its runs are
-    // drawn (right-to-left runs reversed); elsewhere a row reads left to right.
+    // are caret stops in [row, RowTextEnd(row)]. In a row that Qt lays out
+    // (ShapedRowOf) the caret and the selection follow the order in which its
+    // runs are drawn, right-to-left runs reversed; other rows read left to right.
     //
     // The x of the caret at pos.
     qreal XOf(std::size_t row, std::size_t pos);

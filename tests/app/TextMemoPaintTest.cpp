@@ -2,7 +2,7 @@
 // What the editor paints, read back from its pixels: shaped text beside a
 // stock QPlainTextEdit, the selection's colours, the caret at the view's
 // edge and the boxes of bytes that have no picture of their own.
-#include "AppSetup.h"
+#include "EditorText.h"
 #include "TextMemo.h"
 
 #include <QPlainTextEdit>
@@ -15,18 +15,6 @@
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-std::string Utf8(const char16_t* text)
-{
-    return QString::fromUtf16(text).toStdString();
-}
-
-QFont EditorFont()
-{
-    QFont font = TahomaFont(13);
-    font.setKerning(false); // as the editor draws
-    return font;
-}
 
 bool Dark(QRgb pixel)
 {
