@@ -2,6 +2,7 @@
 #include "RowLayout.h"
 
 #include "ByteDocument.h"
+#include "EditCommands.h"
 #include "ShapedRun.h"
 
 #include <QString>
@@ -113,7 +114,7 @@ qreal TRowLayout::ShapedWidth(std::size_t from, std::size_t to) const
     const std::uint64_t key = PieceKey(FDocument, from, to);
     if (const auto found = FShapedWidths.Find(key))
         return *found;
-    const qreal width = TShapedRow(FDocument, from, to, FShapedStyle).Width();
+    const qreal width = TShapedRow(FDocument, from, to, FShapedStyle, { from, to }).Width();
     FShapedWidths.Insert(key, width);
     return width;
 }
@@ -121,12 +122,12 @@ qreal TRowLayout::ShapedWidth(std::size_t from, std::size_t to) const
 TRowLayout::TRowUnit TRowLayout::UnitAt(std::size_t pos, std::size_t limit, qreal x) const
 {
     if (FDocument.At(pos) == '\t')
-        return { pos + 1, TabAdvance(x), false };
+        return { pos + 1, TabAdvance(x) };
     const std::size_t shaped = ShapedRunEnd(FDocument, pos, limit);
     if (shaped > pos)
-        return { shaped, ShapedWidth(pos, shaped), true };
+        return { shaped, ShapedWidth(pos, shaped) };
     const TUtf8Char c = CharAt(FDocument, pos);
-    return { pos + c.Length, Advance(c), false };
+    return { pos + c.Length, Advance(c) };
 }
 
 void TRowLayout::Changed(std::size_t pos, std::size_t removed, std::size_t inserted)
@@ -158,6 +159,7 @@ void TRowLayout::Changed(std::size_t pos, std::size_t removed, std::size_t inser
             const auto keep = std::max<std::ptrdiff_t>(edited - rows.Starts.begin() - 2, 1);
             rows.Starts.resize(static_cast<std::size_t>(keep));
             rows.Complete = false;
+            rows.RightToLeft.reset();
         }
         kept.emplace(now, std::move(rows));
     }
@@ -427,17 +429,54 @@ bool TRowLayout::NeedsShapedRow(std::size_t row, std::size_t end) const
     return false;
 }
 
+TRowContext TRowLayout::ContextOf(std::size_t row, std::size_t end)
+{
+    const std::size_t paragraph = FDocument.ParagraphOf(row);
+    const std::size_t start = FDocument.ParagraphStart(paragraph);
+    const std::size_t paragraphEnd = FDocument.ParagraphEnd(paragraph);
+    const auto strong = [&](std::size_t pos) {
+        const TUtf8Char c = CharAt(FDocument, pos);
+        return c.Valid && FRules.DirectionOf(c.Code) != TTextRules::TDirection::Neutral;
+    };
+    // Back to the strong character before the row and on to the one after
+    // it: what decides the direction of the neutrals and numbers at its ends.
+    std::size_t before = row;
+    for (int read = 0; read < MaxContextCharacters && before > start;) {
+        before = PreviousCharStart(FDocument, before);
+        if (strong(before) || ++read == MaxContextCharacters)
+            break;
+    }
+    std::size_t after = end;
+    for (int read = 0; read < MaxContextCharacters && after < paragraphEnd; ++read) {
+        const bool found = strong(after);
+        after = NextCharEnd(FDocument, after);
+        if (found)
+            break;
+    }
+    return { before, after, RightToLeft(row) };
+}
+
+bool TRowLayout::RightToLeft(std::size_t pos)
+{
+    TParagraphRows& rows = RowsOfParagraph(FDocument.ParagraphOf(pos));
+    if (!rows.RightToLeft)
+        rows.RightToLeft = ParagraphRightToLeft(FDocument, FRules, pos);
+    return *rows.RightToLeft;
+}
+
 const TShapedRow* TRowLayout::ShapedRowOf(std::size_t row)
 {
     const auto found = FShapedRows.find(row);
     if (found != FShapedRows.end())
         return found->second.get();
     const std::size_t end = RowTextEnd(row);
-    if (!NeedsShapedRow(row, end))
+    const bool rightToLeft = RightToLeft(row);
+    if (!rightToLeft && !NeedsShapedRow(row, end))
         return nullptr;
     if (FShapedRows.size() >= MaxShapedRows)
         FShapedRows.clear();
-    return FShapedRows.emplace(row, std::make_unique<TShapedRow>(FDocument, row, end, FShapedStyle))
+    return FShapedRows
+        .emplace(row, std::make_unique<TShapedRow>(FDocument, row, end, FShapedStyle, ContextOf(row, end)))
         .first->second.get();
 }
 

@@ -5,6 +5,7 @@
 #include "FileDescriptor.h"
 #include "FileReplacement.h"
 #include "TextBytes.h"
+#include "WipedString.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -112,15 +113,17 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity)
 
     // Read to the end rather than trust the size: the file may grow or shrink
     // meanwhile, and /proc files report none. A file that keeps growing stops
-    // one byte past the capacity.
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    // one byte past the capacity. The bytes as read are wiped once their
+    // normalised copy is made, or on failure.
+    TWipedString bytes;
+    // One byte more than the size, so that the end shows without a larger buffer.
+    bytes.Resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t size = 0;
     for (;;) {
-        const std::size_t wanted = std::max<std::size_t>(ReadPiece, bytes.capacity() - size);
+        const std::size_t wanted = size < bytes.Capacity() ? bytes.Capacity() - size : ReadPiece;
         const std::size_t limit = static_cast<std::size_t>(capacity) + 1 - size;
-        bytes.resize(size + std::min(wanted, limit));
-        const ssize_t got = ReadSome(file.Get(), bytes.data() + size, bytes.size() - size);
+        bytes.Resize(size + std::min(wanted, limit));
+        const ssize_t got = ReadSome(file.Get(), bytes.Data() + size, bytes.Size() - size);
         if (got < 0)
             ThrowFileError(MsgCannotOpenFile, path, SystemText(errno));
         size += static_cast<std::size_t>(got);
@@ -129,8 +132,8 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity)
         if (size > static_cast<std::size_t>(capacity))
             throw EMemoError(MsgTextExceedsMemoCapacity);
     }
-    bytes.resize(size);
-    return NormaliseLineBreaks(bytes);
+    bytes.Resize(size);
+    return NormaliseLineBreaks(bytes.View());
 }
 
 void SaveTextFile(const QString& path, std::string_view bytes)

@@ -5,9 +5,11 @@
 #include "DisplayText.h"
 #include "ErrorDisplay.h"
 #include "RowPainter.h"
+#include "SelectionMimeData.h"
 #include "TextBytes.h"
 #include "TextMemoAccessible.h"
 #include "Utf8Chars.h"
+#include "WipedString.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -35,12 +37,29 @@ constexpr std::size_t SurroundingBytes = 1024;
 // instead of stepping row by row.
 constexpr int StepPages = 4;
 
-std::string BytesFromMimeData(const QMimeData* source)
+std::string_view ViewOf(const QByteArray& bytes)
 {
-    if (source->hasFormat(QString::fromLatin1(TTextMemo::BytesMimeType)))
-        return std::string(UpToFirstZero(source->data(QString::fromLatin1(TTextMemo::BytesMimeType)).toStdString()));
+    return { bytes.constData(), static_cast<std::size_t>(bytes.size()) };
+}
+
+// What is pasted or dropped, as the editor's bytes; the copies made on the
+// way are wiped.
+TWipedString BytesFromMimeData(const QMimeData* source)
+{
+    const QString bytesType = QString::fromLatin1(TTextMemo::BytesMimeType);
+    if (source->hasFormat(bytesType)) {
+        QByteArray data = source->data(bytesType);
+        TWipedString bytes(std::string(UpToFirstZero(ViewOf(data))));
+        WipeStorage(data);
+        return bytes;
+    }
     // Text from other programs: UTF-8 with the editor's CR LF breaks.
-    return NormaliseLineBreaks(UpToFirstZero(source->text().toUtf8().toStdString()));
+    QString text = source->text();
+    QByteArray utf8 = text.toUtf8();
+    WipeStorage(text);
+    TWipedString bytes(NormaliseLineBreaks(UpToFirstZero(ViewOf(utf8))));
+    WipeStorage(utf8);
+    return bytes;
 }
 
 bool SameBytes(const TByteDocument& document, std::string_view bytes)
@@ -177,7 +196,8 @@ void TTextMemo::InsertFromMimeData(const QMimeData* source)
         return;
     // A step of its own, which typing right after it joins, as in a stock editor.
     FHistory.Seal();
-    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), BytesFromMimeData(source), TEditHistory::TKind::Typing);
+    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), BytesFromMimeData(source).View(),
+        TEditHistory::TKind::Typing);
 }
 
 void TTextMemo::Undo()
@@ -198,28 +218,33 @@ std::string TTextMemo::SelectedBytes() const
     return FDocument.Copy(from, std::max(FAnchor, FCaret) - from);
 }
 
-void TTextMemo::Copy() const
+void TTextMemo::Copy()
 {
-    if (FAnchor == FCaret)
-        return;
-    QApplication::clipboard()->setMimeData(SelectionMimeData());
+    if (FAnchor != FCaret)
+        OfferSelection(QClipboard::Clipboard);
 }
 
-QMimeData* TTextMemo::SelectionMimeData() const
+void TTextMemo::OfferSelection(QClipboard::Mode mode)
 {
     const std::size_t from = std::min(FAnchor, FCaret);
-    const std::size_t to = std::max(FAnchor, FCaret);
-    auto* copied = new QMimeData;
-    copied->setText(DisplayText(FDocument, from, to));
-    copied->setData(QString::fromLatin1(BytesMimeType), QByteArray::fromStdString(FDocument.Copy(from, to - from)));
-    return copied;
+    auto* offer = new TSelectionMimeData(FDocument, from, std::max(FAnchor, FCaret));
+    QApplication::clipboard()->setMimeData(offer, mode);
+    (mode == QClipboard::Selection ? FPrimaryOffer : FClipboardOffer) = offer;
 }
 
-void TTextMemo::OfferPrimarySelection() const
+void TTextMemo::OfferPrimarySelection()
+{
+    if (FAnchor != FCaret && QApplication::clipboard()->supportsSelection())
+        OfferSelection(QClipboard::Selection);
+}
+
+void TTextMemo::WithdrawOffers()
 {
     QClipboard* clipboard = QApplication::clipboard();
-    if (FAnchor != FCaret && clipboard->supportsSelection())
-        clipboard->setMimeData(SelectionMimeData(), QClipboard::Selection);
+    for (const auto& [mode, offer] :
+        { std::pair { QClipboard::Clipboard, FClipboardOffer }, std::pair { QClipboard::Selection, FPrimaryOffer } })
+        if (offer && clipboard->mimeData(mode) == offer)
+            clipboard->clear(mode);
 }
 
 void TTextMemo::Cut()
@@ -668,7 +693,7 @@ void TTextMemo::StartDrag()
     FSelecting = false;
     const TSelection dragged = Selection();
     auto* drag = new QDrag(this);
-    drag->setMimeData(SelectionMimeData());
+    drag->setMimeData(new TSelectionMimeData(FDocument, dragged.From(), dragged.To()));
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     // Moved out to another program: the text leaves this one. A move inside
     // the editor was done by the drop.
@@ -802,14 +827,14 @@ void TTextMemo::dropEvent(QDropEvent* event)
             return;
         }
         // One undo step takes back both halves of the move.
-        const std::string bytes = FDocument.Copy(from, to - from);
+        const TWipedString bytes(FDocument.Copy(from, to - from));
         const std::size_t target = pos > to ? pos - (to - from) : pos;
-        const TEditHistory::TChange change = TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.size() });
+        const TEditHistory::TChange change = TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.Size() });
         const qsizetype removedUnits = UnitsForScreenReaders(change.Pos, change.Pos + change.Removed);
         FHistory.Seal();
         FHistory.Replace(FDocument, from, to - from, {});
-        FHistory.Replace(FDocument, target, 0, bytes, TEditHistory::TKind::Follows);
-        Changed(change, target + bytes.size(), removedUnits);
+        FHistory.Replace(FDocument, target, 0, bytes.View(), TEditHistory::TKind::Follows);
+        Changed(change, target + bytes.Size(), removedUnits);
     });
 }
 

@@ -602,7 +602,7 @@ long PeakMemoryStock()
 // How far memory rises from Ctrl+A until Ctrl+C is done on a large text,
 // nobody having read the clipboard yet: the peak over the resident memory
 // before, in MB.
-template <class Editor> long SelectAllCopyGrowth(Editor& editor)
+template <class Editor> double SelectAllCopyGrowth(Editor& editor)
 {
     SetText(editor, PlainText(MB20));
     Painted(editor);
@@ -616,25 +616,29 @@ template <class Editor> long SelectAllCopyGrowth(Editor& editor)
     Painted(editor);
     QApplication::processEvents();
     const long peak = ResidentKiB("VmHWM:");
-    return peak < 0 ? -1 : (peak - before) * 1024 / 1000000;
+    return peak < 0 ? -1 : static_cast<double>(peak - before) * 1024 / 1e6;
 }
 
 // Each peak in a process of its own, so that neither counts the other's memory.
-long MemoryInChild(const char* figure, const char* editor)
+double MemoryInChild(const char* figure, const char* editor)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(figure), QString::fromLatin1(editor) });
     if (!child.waitForFinished(-1))
         return -1;
     bool ok = false;
-    const long peak = child.readAllStandardOutput().trimmed().toLong(&ok);
-    return ok ? peak : -1;
+    const double memory = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? memory : -1;
 }
 
 void PrintRow(const char* what, double ours, double stock, const char* target)
 {
     if (ours < 0 || stock < 0) {
         std::printf("| %s | not run | | | %s |\n", what, target);
+        return;
+    }
+    if (ours == 0) { // nothing to divide by: memory that did not grow
+        std::printf("| %s | %.2f | %.2f | | %s |\n", what, ours, stock, target);
         return;
     }
     const double ratio = stock / ours;
@@ -683,9 +687,8 @@ void PrintEditorTable(const TTimesReporter& times)
             "|\n",
             warm, cold, cold / warm);
     std::fflush(stdout);
-    PrintRow("peak memory, Encrypt then Decrypt of 10 MiB (MiB)",
-        static_cast<double>(MemoryInChild("--peak-memory", "ours")),
-        static_cast<double>(MemoryInChild("--peak-memory", "stock")), "<= 120 MiB");
+    PrintRow("peak memory, Encrypt then Decrypt of 10 MiB (MiB)", MemoryInChild("--peak-memory", "ours"),
+        MemoryInChild("--peak-memory", "stock"), "<= 120 MiB");
     const std::string mib100 = std::to_string(MiB100);
     const std::string nearTop = "EditorKeystrokeNearTop";
     PrintRow("keystroke near the top of 100 MiB of 10-byte lines", times.Time(nearTop + "Ours/" + mib100),
@@ -696,9 +699,8 @@ void PrintEditorTable(const TTimesReporter& times)
     PrintRow("Shift+Left with 20 MB selected", times.Time("EditorShiftLeftOurs/" + mb20),
         times.Time("EditorShiftLeftStock/" + mb20), "<= 16 ms");
     std::fflush(stdout);
-    PrintRow("memory growth, Ctrl+A then Ctrl+C of 20 MB (MB)",
-        static_cast<double>(MemoryInChild("--select-copy-growth", "ours")),
-        static_cast<double>(MemoryInChild("--select-copy-growth", "stock")), "<= 25 MB");
+    PrintRow("memory growth, Ctrl+A then Ctrl+C of 20 MB (MB)", MemoryInChild("--select-copy-growth", "ours"),
+        MemoryInChild("--select-copy-growth", "stock"), "<= 25 MB");
 }
 
 } // namespace
@@ -717,7 +719,7 @@ int main(int argc, char** argv)
     }
     if (copyGrowth) {
         const bool stock = std::strcmp(argv[2], "stock") == 0;
-        std::printf("%ld\n", stock ? SelectAllCopyGrowth(*StockEditor()) : SelectAllCopyGrowth(*OurEditor()));
+        std::printf("%.1f\n", stock ? SelectAllCopyGrowth(*StockEditor()) : SelectAllCopyGrowth(*OurEditor()));
         return 0;
     }
 

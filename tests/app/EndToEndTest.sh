@@ -87,9 +87,20 @@ password='not an easy one'
 click "$window" 200 300                 # editor
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 20 "$text"
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.3
+[ "$(xclip -o -selection primary)" = "$text" ] || fail "the selected text is not the primary selection"
+[ "$(xclip -o -selection clipboard)" = "$text" ] || fail "Ctrl+C did not copy the text"
 click "$window" 300 20                  # password box: a click empties it
 xdotool type --delay 20 "$password"
 click "$window" 591 20                  # Encrypt (left W - 246 = 554)
+
+# ---- Encrypt takes back the plain text the editor offered to other programs
+for selection in primary clipboard; do
+    left=$(xclip -o -selection "$selection" 2>/dev/null || true)
+    [ -z "$left" ] || fail "after Encrypt the $selection selection still holds '$left'"
+done
+echo "Encrypt took back the primary selection and the clipboard"
 
 # ---- Read the editor back through the clipboard
 click "$window" 200 300

@@ -2,7 +2,7 @@
 // What the editor paints, read back from its pixels: shaped text beside a
 // stock QPlainTextEdit, the selection's colours, the caret at the view's
 // edge and the boxes of bytes that have no picture of their own.
-#include "AppSetup.h"
+#include "EditorText.h"
 #include "TextMemo.h"
 
 #include <QPlainTextEdit>
@@ -15,18 +15,6 @@
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-std::string Utf8(const char16_t* text)
-{
-    return QString::fromUtf16(text).toStdString();
-}
-
-QFont EditorFont()
-{
-    QFont font = TahomaFont(13);
-    font.setKerning(false); // as the editor draws
-    return font;
-}
 
 bool Dark(QRgb pixel)
 {
@@ -96,6 +84,7 @@ void TextMemoPaintTest::shapedTextAsAStockEditor_data()
         u"X \u05D0 \u05E9\u05DC\u05D5\u05DD\u05E9\u05DC\u05D5\u05DD\u05E9\u05DC\u05D5\u05DD Y");
     QTest::newRow("Arabic") << Utf8(
         u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end");
+    QTest::newRow("a Hebrew paragraph") << Utf8(u"\u05E9\u05DC\u05D5\u05DD world 12!");
 }
 
 void TextMemoPaintTest::shapedTextAsAStockEditor()
@@ -211,7 +200,7 @@ void TextMemoPaintTest::bytesShowInWholeBoxes_data()
     QTest::newRow("7F") << std::string("\x7F") << false;
     QTest::newRow("E9 with a mark") << std::string("\xE9\xCC\x81") << true;
     QTest::newRow("0E with a mark") << std::string("\x0E\xCC\x81") << true;
-    QTest::newRow("E9 in Hebrew") << "\xE9" + Utf8(u"\u05D0") << false;
+    QTest::newRow("E9 in Hebrew") << "\xE9" + Utf8(u"\u05D0") << false; // the box right of the alef
 }
 
 void TextMemoPaintTest::bytesShowInWholeBoxes()
@@ -225,8 +214,8 @@ void TextMemoPaintTest::bytesShowInWholeBoxes()
     const QImage image = Painted();
     const int top = 4;
     const int bottom = 4 + FMemo->fontMetrics().height();
-    const int left = CaretX(0);
-    const int right = CaretX(1);
+    const int left = std::min(CaretX(0), CaretX(1));
+    const int right = std::max(CaretX(0), CaretX(1));
     std::vector<int> sides;
     std::vector<int> ink; // columns with ink between the box's top and bottom lines
     for (int x = left; x <= right; ++x) {

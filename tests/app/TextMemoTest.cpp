@@ -35,6 +35,7 @@ private slots:
     void mouse();
     void contextMenu();
     void clipboardCarriesExactBytes();
+    void copiedTextStaysAsCopied();
     void inputMethod();
     void accessibility();
     void longLineIsLaidOutWhereSeen();
@@ -209,6 +210,28 @@ void TextMemoTest::clipboardCarriesExactBytes()
     QCOMPARE(FMemo->ByteText(),
         std::string("x\r\n\xC3\xA9"
                     "a\xE9\r\nb"));
+}
+
+void TextMemoTest::copiedTextStaysAsCopied()
+{
+    // The copy is made only when the text under it is about to change.
+    FMemo->SetByteText("one t\xFFo three");
+    FMemo->SetSelection(4, 7);
+    Press(FMemo, "C+C");
+    FMemo->SetSelection(0, 0);
+    Press(FMemo, "t:1 Del Del Del"); // before the copied bytes: they move
+    FMemo->SetSelection(3, 3);
+    Press(FMemo, "t:X Del"); // inside them
+    Press(FMemo, "C+A Del C+Z");
+    QCOMPARE(FMemo->ByteText(), std::string("1 tXo three"));
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text(), QString::fromUtf8("t\xEF\xBF\xBDo"));
+    QCOMPARE(copied->data(TTextMemo::BytesMimeType), QByteArray("t\xFFo"));
+    // Pasted back, byte for byte, and the same once the editor is gone.
+    Press(FMemo, "C+End C+V");
+    QCOMPARE(FMemo->ByteText(), std::string("1 tXo threet\xFFo"));
+    cleanup();
+    QCOMPARE(QApplication::clipboard()->mimeData()->data(TTextMemo::BytesMimeType), QByteArray("t\xFFo"));
 }
 
 void TextMemoTest::inputMethod()
