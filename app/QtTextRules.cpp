@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "QtTextRules.h"
 
+#include "MLCwipe.h"
+
 #include <QString>
 #include <QTextBoundaryFinder>
 
@@ -22,9 +24,14 @@ void TQtTextRules::ClusterStarts(std::u32string_view text, std::vector<bool>& st
         pointOfUnit.push_back(i);
     }
     starts.assign(text.size(), false);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, units);
-    for (qsizetype unit = 0; unit >= 0 && unit < units.size(); unit = finder.toNextBoundary())
-        starts[pointOfUnit[static_cast<std::size_t>(unit)]] = true;
+    {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, units);
+        for (qsizetype unit = 0; unit >= 0 && unit < units.size(); unit = finder.toNextBoundary())
+            starts[pointOfUnit[static_cast<std::size_t>(unit)]] = true;
+    }
+    // The text must not stay behind in freed memory; the finder, which
+    // shared it, is gone.
+    WipeStorage(units);
 }
 
 bool TQtTextRules::IsSpace(char32_t code) const

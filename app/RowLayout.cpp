@@ -2,12 +2,14 @@
 #include "RowLayout.h"
 
 #include "ByteDocument.h"
+#include "EditCommands.h"
 #include "ShapedRun.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -22,7 +24,6 @@ QString CodeText(char32_t code)
 }
 
 // FNV-1a over the bytes of [from, to): a piece's key in the width cache.
-// Two pieces that collide would share a width and no more.
 std::uint64_t PieceKey(const TByteDocument& document, std::size_t from, std::size_t to) noexcept
 {
     std::uint64_t hash = 0xCBF29CE484222325;
@@ -67,7 +68,7 @@ void TRowLayout::SetFont(const QFont& font)
     FShapedStyle.MarkerSpacing
         = FShapedStyle.MarkerAdvance - metrics.horizontalAdvance(QString(QChar(QChar::ReplacementCharacter)));
     FAdvances.clear();
-    FShapedWidths.clear();
+    FShapedWidths.Clear();
     FMeasuredAdvance = 0;
     FMeasuredBytes = 0;
     ForgetRows();
@@ -113,25 +114,22 @@ qreal TRowLayout::TabAdvance(qreal x) const noexcept
 qreal TRowLayout::ShapedWidth(std::size_t from, std::size_t to) const
 {
     const std::uint64_t key = PieceKey(FDocument, from, to);
-    const auto found = FShapedWidths.find(key);
-    if (found != FShapedWidths.end())
-        return found->second;
-    if (FShapedWidths.size() >= MaxShapedWidths)
-        FShapedWidths.clear();
-    const qreal width = TShapedRow(FDocument, from, to, FShapedStyle).Width();
-    FShapedWidths.emplace(key, width);
+    if (const auto found = FShapedWidths.Find(key))
+        return *found;
+    const qreal width = TShapedRow(FDocument, from, to, FShapedStyle, { from, to }).Width();
+    FShapedWidths.Insert(key, width);
     return width;
 }
 
 TRowLayout::TRowUnit TRowLayout::UnitAt(std::size_t pos, std::size_t limit, qreal x) const
 {
     if (FDocument.At(pos) == '\t')
-        return { pos + 1, TabAdvance(x), false };
+        return { pos + 1, TabAdvance(x) };
     const std::size_t shaped = ShapedRunEnd(FDocument, pos, limit);
     if (shaped > pos)
-        return { shaped, ShapedWidth(pos, shaped), true };
+        return { shaped, ShapedWidth(pos, shaped) };
     const TUtf8Char c = CharAt(FDocument, pos);
-    return { pos + c.Length, Advance(c), false };
+    return { pos + c.Length, Advance(c) };
 }
 
 void TRowLayout::Changed(std::size_t pos, std::size_t removed, std::size_t inserted)
@@ -163,6 +161,7 @@ void TRowLayout::Changed(std::size_t pos, std::size_t removed, std::size_t inser
             const auto keep = std::max<std::ptrdiff_t>(edited - rows.Starts.begin() - 2, 1);
             rows.Starts.resize(static_cast<std::size_t>(keep));
             rows.Complete = false;
+            rows.RightToLeft.reset();
         }
         kept.emplace(now, std::move(rows));
     }
@@ -432,17 +431,54 @@ bool TRowLayout::NeedsShapedRow(std::size_t row, std::size_t end) const
     return false;
 }
 
+TRowContext TRowLayout::ContextOf(std::size_t row, std::size_t end)
+{
+    const std::size_t paragraph = FDocument.ParagraphOf(row);
+    const std::size_t start = FDocument.ParagraphStart(paragraph);
+    const std::size_t paragraphEnd = FDocument.ParagraphEnd(paragraph);
+    const auto strong = [&](std::size_t pos) {
+        const TUtf8Char c = CharAt(FDocument, pos);
+        return c.Valid && FRules.DirectionOf(c.Code) != TTextRules::TDirection::Neutral;
+    };
+    // Back to the strong character before the row and on to the one after
+    // it: what decides the direction of the neutrals and numbers at its ends.
+    std::size_t before = row;
+    for (int read = 0; read < MaxContextCharacters && before > start;) {
+        before = PreviousCharStart(FDocument, before);
+        if (strong(before) || ++read == MaxContextCharacters)
+            break;
+    }
+    std::size_t after = end;
+    for (int read = 0; read < MaxContextCharacters && after < paragraphEnd; ++read) {
+        const bool found = strong(after);
+        after = NextCharEnd(FDocument, after);
+        if (found)
+            break;
+    }
+    return { before, after, RightToLeft(row) };
+}
+
+bool TRowLayout::RightToLeft(std::size_t pos)
+{
+    TParagraphRows& rows = RowsOfParagraph(FDocument.ParagraphOf(pos));
+    if (!rows.RightToLeft)
+        rows.RightToLeft = ParagraphRightToLeft(FDocument, FRules, pos);
+    return *rows.RightToLeft;
+}
+
 const TShapedRow* TRowLayout::ShapedRowOf(std::size_t row)
 {
     const auto found = FShapedRows.find(row);
     if (found != FShapedRows.end())
         return found->second.get();
     const std::size_t end = RowTextEnd(row);
-    if (!NeedsShapedRow(row, end))
+    const bool rightToLeft = RightToLeft(row);
+    if (!rightToLeft && !NeedsShapedRow(row, end))
         return nullptr;
     if (FShapedRows.size() >= MaxShapedRows)
         FShapedRows.clear();
-    return FShapedRows.emplace(row, std::make_unique<TShapedRow>(FDocument, row, end, FShapedStyle))
+    return FShapedRows
+        .emplace(row, std::make_unique<TShapedRow>(FDocument, row, end, FShapedStyle, ContextOf(row, end)))
         .first->second.get();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "PieceWidths.h"
+#include "QtTextRules.h"
 #include "ShapedRow.h"
 #include "Utf8Chars.h"
 
@@ -10,7 +12,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,16 +76,15 @@ public:
     struct TRowUnit {
         std::size_t End;
         qreal Width;
-        bool Shaped;
     };
     // The unit at pos, at x within its row, the text ending at limit.
     TRowUnit UnitAt(std::size_t pos, std::size_t limit, qreal x) const;
 
     // The geometry of one row, for the editing commands and for painting. A
     // row is named by its start; x is measured from its left edge; positions
-    // are caret stops in [row, RowTextEnd(row)]. In a row that needs shaping
-    // the caret and the selection follow the order in which its runs are
-    // drawn (right-to-left runs reversed); elsewhere a row reads left to right.
+    // are caret stops in [row, RowTextEnd(row)]. In a row that Qt lays out
+    // (ShapedRowOf) the caret and the selection follow the order in which its
+    // runs are drawn, right-to-left runs reversed; other rows read left to right.
     //
     // The x of the caret at pos.
     qreal XOf(std::size_t row, std::size_t pos);
@@ -96,24 +96,29 @@ public:
     // Where the row's characters of [from, to) are drawn, left to right,
     // touching spans joined: the rectangles of a selection within the row.
     std::vector<TXSpan> SelectionSpans(std::size_t row, std::size_t from, std::size_t to);
-    // The row as Qt lays it out when it holds characters that need shaping;
-    // null when its characters are drawn one by one.
+    // The row as Qt lays it out when it holds characters that need shaping
+    // or its paragraph reads right to left; null when its characters are
+    // drawn one by one, left to right.
     const TShapedRow* ShapedRowOf(std::size_t row);
+    // Whether the paragraph that holds pos reads right to left, as its first
+    // strong character does. Its rows then run right to left from their
+    // ends, still drawn from the left edge as a stock QPlainTextEdit draws them.
+    bool RightToLeft(std::size_t pos);
 
 private:
     // Paragraphs whose rows are kept before Trim forgets the farthest.
     static constexpr std::size_t MaxKeptParagraphs = 8192;
     // Up to this many paragraphs, estimates count laid-out ones exactly.
     static constexpr std::size_t ExactParagraphs = 512;
-    // Widths of shaped pieces kept before the cache starts again: the pieces
-    // of some 10,000 rows, in about 5 MB.
-    static constexpr std::size_t MaxShapedWidths = std::size_t { 1 } << 17;
     // Shaped rows kept laid out: more than a view shows.
     static constexpr std::size_t MaxShapedRows = 256;
+    // A shaped row's context reaches at most this many characters beyond it.
+    static constexpr int MaxContextCharacters = 32;
 
     struct TParagraphRows {
         std::vector<std::size_t> Starts { 0 }; // from the paragraph's start
         bool Complete = false;
+        std::optional<bool> RightToLeft; // once asked
     };
     struct TRowPlace {
         std::size_t Paragraph;
@@ -129,6 +134,7 @@ private:
     qreal TabAdvance(qreal x) const noexcept;
     qreal ShapedWidth(std::size_t from, std::size_t to) const;
     bool NeedsShapedRow(std::size_t row, std::size_t end) const;
+    TRowContext ContextOf(std::size_t row, std::size_t end);
     // Finds rows of the paragraph until one starts after offset or it ends.
     void LayOutUntil(std::size_t paragraphStart, TParagraphRows& rows, std::size_t offset);
     TRowPlace PlaceOf(std::size_t pos);
@@ -154,9 +160,9 @@ private:
     TShapedRowStyle FShapedStyle;
     std::array<qreal, 128> FAsciiAdvance {};
     mutable QHash<char32_t, qreal> FAdvances;
-    // By a hash of the piece's bytes, so that a piece seen before costs no layout.
-    mutable std::unordered_map<std::uint64_t, qreal> FShapedWidths;
+    mutable TPieceWidths FShapedWidths;
     std::unordered_map<std::size_t, std::unique_ptr<TShapedRow>> FShapedRows;
+    TQtTextRules FRules;
     // Rows of the paragraphs laid out, by the paragraph's start.
     std::map<std::size_t, TParagraphRows> FParagraphs;
 };

@@ -2,6 +2,7 @@
 #include "RowPainter.h"
 
 #include "ByteDocument.h"
+#include "MLCwipe.h"
 #include "RowLayout.h"
 #include "ShapedRun.h"
 #include "Utf8Chars.h"
@@ -48,7 +49,7 @@ qreal PaintPlainRow(QPainter& painter, TRowLayout& layout, std::size_t row, std:
             painter.fillRect(QRectF(runX, top, x - runX, height), colours.Highlight);
         painter.setPen(runSelected ? colours.HighlightedText : colours.Text);
         painter.drawText(QPointF(runX, baseline), run);
-        run.clear();
+        WipeStorage(run); // the row's text must not stay behind in freed memory
     };
 
     qreal x = topLeft.x();
@@ -104,10 +105,12 @@ void PaintRow(QPainter& painter, TRowLayout& layout, std::size_t row, std::size_
             PaintMarker(
                 painter, layout, box, CharAt(layout.Document(), cell.Pos), cell.Pos >= from && cell.Pos < to, colours);
         }
-        x = topLeft.x() + shaped->Width();
+        x = topLeft.x() + shaped->XOf(end);
     } else {
         x = PaintPlainRow(painter, layout, row, end, topLeft, from, to, colours);
     }
-    if (end < next && end >= from && end < to)
+    // The break follows a row that reads left to right; a stock editor shows
+    // none, and before a right-to-left row there is no room for it.
+    if (end < next && end >= from && end < to && !layout.RightToLeft(row))
         painter.fillRect(QRectF(x, topLeft.y(), layout.Advance({ ' ', 1, true }), height), colours.Highlight);
 }

@@ -2,6 +2,7 @@
 #include "ShapedRow.h"
 
 #include "ByteDocument.h"
+#include "MLCwipe.h"
 #include "ShapedRun.h"
 #include "Utf8Chars.h"
 
@@ -11,6 +12,9 @@
 #include <algorithm>
 
 namespace {
+
+// The distance at which the lines of a row's context are kept.
+constexpr qreal OutOfSight = 1e6;
 
 // The UTF-16 text that stands for a character in the line.
 void AppendStandIn(QString& text, const TUtf8Char& c)
@@ -30,50 +34,101 @@ void AppendStandIn(QString& text, const TUtf8Char& c)
 
 } // namespace
 
-TShapedRow::TShapedRow(const TByteDocument& document, std::size_t from, std::size_t to, const TShapedRowStyle& style)
-    : FFrom(from)
+TShapedRow::TShapedRow(
+    const TByteDocument& document, std::size_t from, std::size_t to, const TShapedRowStyle& style, TRowContext context)
 {
-    FText.reserve(static_cast<qsizetype>(to - from));
-    FByteOfUnit.reserve(to - from + 1);
-    for (std::size_t pos = from; pos < to;) {
-        const TUtf8Char c = CharAt(document, pos);
-        if (IsMarker(c))
-            FMarkerUnits.push_back(static_cast<int>(FText.size()));
-        const qsizetype before = FText.size();
-        AppendStandIn(FText, c);
-        FByteOfUnit.insert(FByteOfUnit.end(), static_cast<std::size_t>(FText.size() - before), pos);
-        pos += c.Length;
+    // The context before and after the row lies on lines of its own, ended
+    // by line separators as a wrapped paragraph's lines are.
+    std::vector<int> markers;
+    FText.reserve(static_cast<qsizetype>(context.After - context.Before + 2));
+    FByteOfUnit.reserve(context.After - context.Before + 3);
+    const auto append = [&](std::size_t pos, std::size_t end) {
+        while (pos < end) {
+            const TUtf8Char c = CharAt(document, pos);
+            if (IsMarker(c))
+                markers.push_back(static_cast<int>(FText.size()));
+            const qsizetype before = FText.size();
+            AppendStandIn(FText, c);
+            FByteOfUnit.insert(FByteOfUnit.end(), static_cast<std::size_t>(FText.size() - before), pos);
+            pos += c.Length;
+        }
+    };
+    append(context.Before, from);
+    if (!FText.isEmpty()) {
+        FText += QChar::LineSeparator;
+        FByteOfUnit.push_back(from);
     }
-    FByteOfUnit.push_back(to);
+    FFirstUnit = static_cast<int>(FText.size());
+    append(from, to);
+    FEndUnit = static_cast<int>(FText.size());
+    if (to < context.After) {
+        FText += QChar::LineSeparator;
+        FByteOfUnit.push_back(to);
+        append(to, context.After);
+    }
+    FByteOfUnit.push_back(context.After);
+    for (const int unit : markers)
+        if (unit >= FFirstUnit && unit < FEndUnit)
+            FMarkerUnits.push_back(unit);
 
     FLayout.setText(FText);
     FLayout.setFont(style.Font);
     FLayout.setCacheEnabled(true);
     QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(context.RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setWrapMode(QTextOption::ManualWrap);
     option.setTabStopDistance(style.TabStop);
     FLayout.setTextOption(option);
-    if (!FMarkerUnits.empty()) {
+    if (!markers.empty()) {
         QTextCharFormat standIn;
         standIn.setFontLetterSpacingType(QFont::AbsoluteSpacing);
         standIn.setFontLetterSpacing(style.MarkerSpacing);
         standIn.setForeground(Qt::transparent);
         QList<QTextLayout::FormatRange> formats;
-        for (const int unit : FMarkerUnits)
+        for (const int unit : markers)
             formats.append({ unit, 1, standIn });
         FLayout.setFormats(formats);
     }
     FLayout.beginLayout();
-    FLine = FLayout.createLine();
-    FLine.setLineWidth(1e9);
+    for (QTextLine line = FLayout.createLine(); line.isValid(); line = FLayout.createLine()) {
+        line.setLineWidth(OutOfSight);
+        if (line.textStart() == FFirstUnit) {
+            FLine = line;
+            line.setPosition(QPointF(0, 0));
+        } else {
+            line.setPosition(QPointF(0, line.textStart() < FFirstUnit ? -OutOfSight : OutOfSight));
+        }
+    }
     FLayout.endLayout();
+    const bool wrapped = to < document.Size() && document.At(to) != '\r' && document.At(to) != '\n';
+    if (context.RightToLeft && wrapped) {
+        // As in a stock editor, the spaces after which a right-to-left row
+        // wraps hang left of it rather than push its text off the right.
+        int unit = FEndUnit;
+        while (unit > FFirstUnit && (FText.at(unit - 1) == u' ' || FText.at(unit - 1) == u'\t'))
+            --unit;
+        qreal hanging = 0;
+        for (const TXSpan& span : Spans(FByteOfUnit[static_cast<std::size_t>(unit)], to))
+            hanging += span.Right - span.Left;
+        FLine.setPosition(QPointF(-hanging, 0));
+    }
+}
+
+TShapedRow::~TShapedRow()
+{
+    // The layout shares the text: it lets go of it first, so that the wipe
+    // reaches the text itself rather than a copy.
+    FLayout.clearLayout();
+    FLayout.setText(QString());
+    WipeStorage(FText);
 }
 
 int TShapedRow::UnitOf(std::size_t pos) const
 {
-    const auto unit = std::lower_bound(FByteOfUnit.begin(), FByteOfUnit.end(), pos);
-    return static_cast<int>(unit - FByteOfUnit.begin());
+    // Within the row: its units' offsets rise, and the end's is To().
+    const auto first = FByteOfUnit.begin() + FFirstUnit;
+    return static_cast<int>(std::lower_bound(first, FByteOfUnit.begin() + FEndUnit, pos) - FByteOfUnit.begin());
 }
 
 qreal TShapedRow::XOf(std::size_t pos) const
@@ -84,7 +139,7 @@ qreal TShapedRow::XOf(std::size_t pos) const
 std::size_t TShapedRow::PositionAt(qreal x) const
 {
     const int unit = FLine.xToCursor(x);
-    return FByteOfUnit[static_cast<std::size_t>(std::clamp<int>(unit, 0, static_cast<int>(FText.size())))];
+    return FByteOfUnit[static_cast<std::size_t>(std::clamp(unit, FFirstUnit, FEndUnit))];
 }
 
 std::optional<std::size_t> TShapedRow::StopBeside(std::size_t pos, bool right) const
@@ -95,13 +150,13 @@ std::optional<std::size_t> TShapedRow::StopBeside(std::size_t pos, bool right) c
     };
     std::vector<TStop> stops;
     const int unit = UnitOf(pos);
-    const auto units = static_cast<int>(FText.size());
-    int own = 0;
-    for (int stop = 0;; stop = FLayout.nextCursorPosition(stop)) {
+    int own = FFirstUnit;
+    for (int stop = FFirstUnit;; stop = FLayout.nextCursorPosition(stop)) {
+        stop = std::min(stop, FEndUnit);
         if (stop <= unit)
             own = stop;
         stops.push_back({ FLine.cursorToX(stop), stop });
-        if (stop >= units)
+        if (stop >= FEndUnit)
             break;
     }
     // Stops drawn at the same x keep their logical order.
@@ -137,7 +192,7 @@ std::vector<TXSpan> TShapedRow::Spans(std::size_t from, std::size_t to) const
 {
     std::vector<TXSpan> spans;
     const int last = UnitOf(std::min(to, To()));
-    for (int unit = UnitOf(std::max(from, FFrom)); unit < last;) {
+    for (int unit = UnitOf(std::max(from, From())); unit < last;) {
         const int units = FText.at(unit).isHighSurrogate() ? 2 : 1;
         if (const auto cell = CellOf(unit, units))
             spans.push_back(*cell);
@@ -169,13 +224,13 @@ void TShapedRow::Draw(QPainter& painter, QPointF topLeft, qreal ascent, std::siz
     const TRowColours& colours) const
 {
     QList<QTextLayout::FormatRange> selections;
-    if (from < To() && to > FFrom) {
+    if (from < To() && to > From()) {
         QTextCharFormat selected;
         selected.setBackground(colours.Highlight);
         selected.setForeground(colours.HighlightedText);
         // The stand-ins of boxed hex values stay invisible: the selection
         // skips them, and their boxes are highlighted where they are drawn.
-        int start = UnitOf(std::max(from, FFrom));
+        int start = UnitOf(std::max(from, From()));
         const int end = UnitOf(std::min(to, To()));
         for (const int marker : FMarkerUnits) {
             if (marker < start || marker >= end)
@@ -188,5 +243,7 @@ void TShapedRow::Draw(QPainter& painter, QPointF topLeft, qreal ascent, std::siz
             selections.append({ start, end - start, selected });
     }
     painter.setPen(colours.Text);
-    FLayout.draw(&painter, topLeft + QPointF(0, ascent - FLine.ascent()), selections);
+    // Only the row's line: those of its context lie far above and below.
+    const QRectF row(-OutOfSight, 0, 2 * OutOfSight, FLine.height());
+    FLayout.draw(&painter, topLeft + QPointF(0, ascent - FLine.ascent()), selections, row);
 }

@@ -29,6 +29,16 @@ struct TXSpan {
     qreal Right;
 };
 
+// Where a row lies in its paragraph: the characters around it that the
+// bidirectional algorithm reads to order it as the whole paragraph orders it
+// (neutrals and numbers at its ends take their direction from beyond them),
+// and which way the paragraph reads.
+struct TRowContext {
+    std::size_t Before; // at or before the row's start
+    std::size_t After; // at or after the row's end
+    bool RightToLeft = false;
+};
+
 // Colours of text and selection as one row is drawn.
 struct TRowColours {
     QColor Text;
@@ -39,17 +49,26 @@ struct TRowColours {
 // A row holding characters that need shaping, laid out by Qt as one line:
 // the bidirectional algorithm orders its runs, so a right-to-left phrase reads
 // as in a stock text field, and the caret stops are Qt's grapheme boundaries.
+// The row reads left to right or right to left as its paragraph does, and is
+// drawn from its left edge either way; the spaces after which a right-to-left
+// row wraps hang left of that edge, as in a stock editor.
 // Tabs reach the next stop; each byte drawn as a boxed hex value stands in the
 // line as U+FFFD (neutral, as a stock editor shows such a byte), invisible and
 // as wide as the box that is drawn over it. Positions are byte offsets of the
 // document, x is measured from the row's left.
 class TShapedRow {
 public:
-    TShapedRow(const TByteDocument& document, std::size_t from, std::size_t to, const TShapedRowStyle& style);
+    TShapedRow(const TByteDocument& document, std::size_t from, std::size_t to, const TShapedRowStyle& style,
+        TRowContext context);
+    // Wipes the row's text, which must not stay behind in freed memory.
+    ~TShapedRow();
+    TShapedRow(const TShapedRow&) = delete;
+    TShapedRow& operator=(const TShapedRow&) = delete;
 
-    std::size_t From() const noexcept { return FFrom; }
-    std::size_t To() const noexcept { return FByteOfUnit.back(); }
-    qreal Width() const { return FLine.naturalTextWidth(); }
+    std::size_t From() const noexcept { return FByteOfUnit[static_cast<std::size_t>(FFirstUnit)]; }
+    std::size_t To() const noexcept { return FByteOfUnit[static_cast<std::size_t>(FEndUnit)]; }
+    // Where the row's text ends on the right.
+    qreal Width() const { return FLine.x() + FLine.naturalTextWidth(); }
 
     // The x of the caret at pos (From() <= pos <= To()).
     qreal XOf(std::size_t pos) const;
@@ -80,10 +99,12 @@ private:
     // The character's extent on the line; empty for one of no width.
     std::optional<TXSpan> CellOf(int unit, int units) const;
 
-    std::size_t FFrom;
+    // The row's context, the row's text among it from FFirstUnit to FEndUnit.
     QString FText;
     std::vector<std::size_t> FByteOfUnit; // each UTF-16 unit's byte offset, then the end
-    std::vector<int> FMarkerUnits;
+    int FFirstUnit = 0;
+    int FEndUnit = 0;
+    std::vector<int> FMarkerUnits; // within the row
     QTextLayout FLayout;
-    QTextLine FLine;
+    QTextLine FLine; // the row; the context before and after it is laid out out of sight
 };

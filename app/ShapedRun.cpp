@@ -91,18 +91,24 @@ bool JoinsPrevious(const TUtf8Char& c) noexcept
 std::size_t ShapedRunEnd(const TByteDocument& document, std::size_t pos, std::size_t limit)
 {
     std::size_t end = pos;
+    if (end >= limit)
+        return end;
+    // Each character is decoded once: the one at end, and the one after it.
+    TUtf8Char c = CharAt(document, end);
+    bool joins = JoinsPrevious(c);
     int characters = 0;
-    bool afterJoiner = false;
-    while (end < limit) {
-        const TUtf8Char c = CharAt(document, end);
+    while (true) {
         const std::size_t after = end + c.Length;
-        const bool joins = JoinsPrevious(c) || afterJoiner;
-        const bool nextJoins = after < limit && JoinsPrevious(CharAt(document, after));
+        const TUtf8Char next = after < limit ? CharAt(document, after) : TUtf8Char { 0, 0, false };
+        const bool nextJoins = after < limit && JoinsPrevious(next);
         if (!joins && (characters >= MaxCharacters || !(NeedsShaping(c) || nextJoins)))
             break;
-        afterJoiner = c.Code == 0x200D;
         end = after;
         ++characters;
+        if (end >= limit)
+            break;
+        joins = nextJoins || c.Code == 0x200D;
+        c = next;
     }
     return end;
 }

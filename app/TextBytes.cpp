@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 std::string BytesFromEditorText(const QString& text)
 {
     const QByteArray local = text.toLocal8Bit();
@@ -37,8 +39,18 @@ QString EditorTextFromBytes(std::string_view bytes)
 
 std::string NormaliseLineBreaks(std::string_view bytes)
 {
+    // Sized exactly beforehand: a buffer outgrown on the way would be freed
+    // with the text in it. Each lone CR or LF gains a byte.
+    const auto lf = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    std::size_t crs = 0;
+    std::size_t pairs = 0;
+    for (std::size_t cr = bytes.find('\r'); cr != std::string_view::npos; cr = bytes.find('\r', cr + 1)) {
+        ++crs;
+        if (cr + 1 < bytes.size() && bytes[cr + 1] == '\n')
+            ++pairs;
+    }
     std::string normal;
-    normal.reserve(bytes.size() + bytes.size() / 32);
+    normal.reserve(bytes.size() + lf + crs - 2 * pairs);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
         if (c == '\r' || c == '\n') {

@@ -39,18 +39,19 @@ QString TrimmedSystemText(const QString& text)
     return text.left(end);
 }
 
-std::string ReadWithinCapacity(int fd, std::int64_t sizeHint, std::int64_t capacity, const QString& path)
+TWipedString ReadWithinCapacity(int fd, std::int64_t sizeHint, std::int64_t capacity, const QString& path)
 {
     if (sizeHint > capacity)
         throw EMemoError(MsgTextExceedsMemoCapacity);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)));
+    TWipedString bytes;
+    // One byte more than the size, so that the end shows without a larger buffer.
+    bytes.Resize(static_cast<std::size_t>(std::max<std::int64_t>(sizeHint, 0)) + 1);
     std::size_t size = 0;
     for (;;) {
-        const std::size_t wanted = std::max<std::size_t>(ReadPiece, bytes.capacity() - size);
+        const std::size_t wanted = size < bytes.Capacity() ? bytes.Capacity() - size : ReadPiece;
         const std::size_t limit = static_cast<std::size_t>(capacity) + 1 - size;
-        bytes.resize(size + std::min(wanted, limit));
-        const ssize_t got = ReadSome(fd, bytes.data() + size, bytes.size() - size);
+        bytes.Resize(size + std::min(wanted, limit));
+        const ssize_t got = ReadSome(fd, bytes.Data() + size, bytes.Size() - size);
         if (got < 0)
             ThrowFileError(MsgCannotOpenFile, path, ErrnoText(errno));
         size += static_cast<std::size_t>(got);
@@ -59,6 +60,6 @@ std::string ReadWithinCapacity(int fd, std::int64_t sizeHint, std::int64_t capac
         if (size > static_cast<std::size_t>(capacity))
             throw EMemoError(MsgTextExceedsMemoCapacity);
     }
-    bytes.resize(size);
+    bytes.Resize(size);
     return bytes;
 }

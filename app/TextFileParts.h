@@ -3,8 +3,9 @@
 
 #include <QString>
 
+#include "WipedString.h"
+
 #include <cstdint>
-#include <string>
 
 // What the text file code of each system (TextFiles.cpp for POSIX,
 // TextFilesWindows.cpp) shares: the messages of its failures, and the
@@ -22,5 +23,6 @@ QString ErrnoText(int error);
 // Reads an open file to its end rather than trust its size (sizeHint): the
 // file may grow or shrink meanwhile, and /proc files report none. More than
 // capacity bytes are refused ("Text exceeds memo capacity"); a file that
-// keeps growing stops one byte past the capacity.
-std::string ReadWithinCapacity(int fd, std::int64_t sizeHint, std::int64_t capacity, const QString& path);
+// keeps growing stops one byte past the capacity. The bytes as read are
+// wiped when dropped, once the caller has made its normalised copy.
+TWipedString ReadWithinCapacity(int fd, std::int64_t sizeHint, std::int64_t capacity, const QString& path);

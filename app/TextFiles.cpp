@@ -77,7 +77,7 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity)
     // A FIFO, socket or device may never end.
     if (!S_ISREG(info.st_mode))
         ThrowFileError(MsgCannotOpenFile, path, QString::fromLatin1(NotARegularFile));
-    return NormaliseLineBreaks(ReadWithinCapacity(file.Get(), info.st_size, capacity, path));
+    return NormaliseLineBreaks(ReadWithinCapacity(file.Get(), info.st_size, capacity, path).View());
 }
 
 void SaveTextFile(const QString& path, std::string_view bytes)

@@ -124,7 +124,7 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity)
     struct _stat64 info { };
     if (::_fstat64(file.Get(), &info) != 0)
         ThrowFileError(MsgCannotOpenFile, path, ErrnoText(errno));
-    return NormaliseLineBreaks(ReadWithinCapacity(file.Get(), info.st_size, capacity, path));
+    return NormaliseLineBreaks(ReadWithinCapacity(file.Get(), info.st_size, capacity, path).View());
 }
 
 void SaveTextFile(const QString& path, std::string_view bytes)

@@ -6,10 +6,11 @@
 #include "DisplayText.h"
 #include "ErrorDisplay.h"
 #include "RowPainter.h"
-#include "ShapedRun.h"
+#include "SelectionMimeData.h"
 #include "TextBytes.h"
 #include "TextMemoAccessible.h"
 #include "Utf8Chars.h"
+#include "WipedString.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -38,12 +38,33 @@ constexpr std::size_t SurroundingBytes = 1024;
 // instead of stepping row by row.
 constexpr int StepPages = 4;
 
-std::string BytesFromMimeData(const QMimeData* source)
+std::string_view ViewOf(const QByteArray& bytes)
 {
-    if (source->hasFormat(QString::fromLatin1(TTextMemo::BytesMimeType)))
-        return std::string(UpToFirstZero(source->data(QString::fromLatin1(TTextMemo::BytesMimeType)).toStdString()));
+    return { bytes.constData(), static_cast<std::size_t>(bytes.size()) };
+}
+
+// What is pasted or dropped, as the editor's bytes; the copies made on the
+// way are wiped.
+TWipedString BytesFromMimeData(const QMimeData* source)
+{
+    const QString bytesType = QString::fromLatin1(TTextMemo::BytesMimeType);
+    if (source->hasFormat(bytesType)) {
+        QByteArray data = source->data(bytesType);
+        TWipedString bytes(std::string(UpToFirstZero(ViewOf(data))));
+        WipeStorage(data);
+        return bytes;
+    }
     // Text from other programs, in the editor's code page with its CR LF breaks.
-    return NormaliseLineBreaks(UpToFirstZero(BytesOfEnteredText(source->text())));
+    QString text = source->text();
+    TWipedString entered;
+    try {
+        entered = TWipedString(BytesOfEnteredText(text));
+    } catch (...) {
+        WipeStorage(text);
+        throw;
+    }
+    WipeStorage(text);
+    return TWipedString(NormaliseLineBreaks(UpToFirstZero(entered.View())));
 }
 
 bool SameBytes(const TByteDocument& document, std::string_view bytes)
@@ -113,35 +134,56 @@ void TTextMemo::SetByteText(std::string bytes)
         return;
     FHistory.Seal();
     const TEditHistory::TChange change { 0, FDocument.Size(), bytes.size() };
+    const qsizetype removedUnits = UnitsForScreenReaders(0, FDocument.Size());
     FHistory.ReplaceAll(FDocument, std::move(bytes));
     // As after any new text: caret at the start, nothing selected, scrolled to the top.
-    Changed(change, 0);
+    Changed(change, 0, removedUnits);
 }
 
 void TTextMemo::Edit(std::size_t from, std::size_t to, std::string_view bytes, TEditHistory::TKind kind)
 {
     CheckCapacity(to - from, bytes.size());
+    const qsizetype removedUnits = UnitsForScreenReaders(from, to);
     FHistory.Replace(FDocument, from, to - from, bytes, kind);
-    Changed({ from, to - from, bytes.size() }, from + bytes.size());
+    Changed({ from, to - from, bytes.size() }, from + bytes.size(), removedUnits);
 }
 
-void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret)
+qsizetype TTextMemo::UnitsForScreenReaders(std::size_t from, std::size_t to) const
 {
+    return QAccessible::isActive() ? DisplayLength(FDocument, from, to) : 0;
+}
+
+void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret, qsizetype removedUnits)
+{
+    FClickUnit = TClickUnit::Character; // what a double-click took is gone
     FollowChange(change.Pos, change.Removed, change.Length);
     FAnchor = FCaret = caret;
     FGoalX = -1;
     EnsureCaretVisible();
     viewport()->update();
-    NotifyTextChanged();
+    NotifyTextChanged(change, removedUnits);
     ChangedSelection();
 }
 
-void TTextMemo::NotifyTextChanged()
+void TTextMemo::NotifyTextChanged(const TEditHistory::TChange& change, qsizetype removedUnits)
 {
     emit TextChanged();
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent update(this, 0, QString(), QString());
-        QAccessible::updateAccessibility(&update);
+    if (!QAccessible::isActive())
+        return;
+    // Offsets count the text as shown. The removed text is gone: spaces of
+    // its length stand for it, as in Qt's own editors.
+    const auto offset = static_cast<int>(DisplayLength(FDocument, 0, change.Pos));
+    const QString inserted = DisplayText(FDocument, change.Pos, change.Pos + change.Length);
+    const QString removed(removedUnits >= 0 ? removedUnits : static_cast<qsizetype>(change.Removed), u' ');
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, offset, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, offset, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, offset, removed, inserted);
+        QAccessible::updateAccessibility(&event);
     }
 }
 
@@ -159,7 +201,8 @@ void TTextMemo::InsertFromMimeData(const QMimeData* source)
         return;
     // A step of its own, which typing right after it joins, as in a stock editor.
     FHistory.Seal();
-    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), BytesFromMimeData(source), TEditHistory::TKind::Typing);
+    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), BytesFromMimeData(source).View(),
+        TEditHistory::TKind::Typing);
 }
 
 void TTextMemo::Undo()
@@ -180,28 +223,33 @@ std::string TTextMemo::SelectedBytes() const
     return FDocument.Copy(from, std::max(FAnchor, FCaret) - from);
 }
 
-void TTextMemo::Copy() const
+void TTextMemo::Copy()
 {
-    if (FAnchor == FCaret)
-        return;
-    QApplication::clipboard()->setMimeData(SelectionMimeData());
+    if (FAnchor != FCaret)
+        OfferSelection(QClipboard::Clipboard);
 }
 
-QMimeData* TTextMemo::SelectionMimeData() const
+void TTextMemo::OfferSelection(QClipboard::Mode mode)
 {
     const std::size_t from = std::min(FAnchor, FCaret);
-    const std::size_t to = std::max(FAnchor, FCaret);
-    auto* copied = new QMimeData;
-    copied->setText(DisplayText(FDocument, from, to));
-    copied->setData(QString::fromLatin1(BytesMimeType), QByteArray::fromStdString(FDocument.Copy(from, to - from)));
-    return copied;
+    auto* offer = new TSelectionMimeData(FDocument, from, std::max(FAnchor, FCaret));
+    QApplication::clipboard()->setMimeData(offer, mode);
+    (mode == QClipboard::Selection ? FPrimaryOffer : FClipboardOffer) = offer;
 }
 
-void TTextMemo::OfferPrimarySelection() const
+void TTextMemo::OfferPrimarySelection()
+{
+    if (FAnchor != FCaret && QApplication::clipboard()->supportsSelection())
+        OfferSelection(QClipboard::Selection);
+}
+
+void TTextMemo::WithdrawOffers()
 {
     QClipboard* clipboard = QApplication::clipboard();
-    if (FAnchor != FCaret && clipboard->supportsSelection())
-        clipboard->setMimeData(SelectionMimeData(), QClipboard::Selection);
+    for (const auto& [mode, offer] :
+        { std::pair { QClipboard::Clipboard, FClipboardOffer }, std::pair { QClipboard::Selection, FPrimaryOffer } })
+        if (offer && clipboard->mimeData(mode) == offer)
+            clipboard->clear(mode);
 }
 
 void TTextMemo::Cut()
@@ -368,7 +416,7 @@ void TTextMemo::PageMove(int direction, bool select)
     // keeps its place in the view and the opposite key comes back.
     EnsureCaretVisible();
     const int caretRow = std::max(0, RowsFromTop(FLayout.RowStartOf(FCaret)));
-    const std::ptrdiff_t page = std::max(1, VisibleRows() - 1) * direction;
+    const std::ptrdiff_t page = std::ptrdiff_t { VisibleRows() } * direction;
     const std::size_t caret = CaretRowsAway(Context(), FCaret, page, FGoalX);
     FTop = std::min(FLayout.MoveRows(FLayout.RowStartOf(caret), -caretRow), BottomTopRow());
     Select({ select ? FAnchor : caret, caret });
@@ -447,6 +495,8 @@ bool TTextMemo::event(QEvent* event)
 
 void TTextMemo::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+click after a key extends by characters, not by what a click took before.
+    FClickUnit = TClickUnit::Character;
     for (const TKeyMove& move : KeyMoves) {
         const bool select = event->matches(move.Select);
         if (select || event->matches(move.Move)) {
@@ -648,7 +698,7 @@ void TTextMemo::StartDrag()
     FSelecting = false;
     const TSelection dragged = Selection();
     auto* drag = new QDrag(this);
-    drag->setMimeData(SelectionMimeData());
+    drag->setMimeData(new TSelectionMimeData(FDocument, dragged.From(), dragged.To()));
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     // Moved out to another program: the text leaves this one. A move inside
     // the editor was done by the drop.
@@ -782,12 +832,14 @@ void TTextMemo::dropEvent(QDropEvent* event)
             return;
         }
         // One undo step takes back both halves of the move.
-        const std::string bytes = FDocument.Copy(from, to - from);
+        const TWipedString bytes(FDocument.Copy(from, to - from));
         const std::size_t target = pos > to ? pos - (to - from) : pos;
+        const TEditHistory::TChange change = TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.Size() });
+        const qsizetype removedUnits = UnitsForScreenReaders(change.Pos, change.Pos + change.Removed);
         FHistory.Seal();
         FHistory.Replace(FDocument, from, to - from, {});
-        FHistory.Replace(FDocument, target, 0, bytes, TEditHistory::TKind::Follows);
-        Changed(TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.size() }), target + bytes.size());
+        FHistory.Replace(FDocument, target, 0, bytes.View(), TEditHistory::TKind::Follows);
+        Changed(change, target + bytes.Size(), removedUnits);
     });
 }
 

@@ -10,6 +10,8 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QClipboard>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
@@ -55,8 +57,14 @@ public:
     void Undo();
     void Redo();
     void Cut();
-    void Copy() const;
+    // The selection goes to the clipboard as an offer, converted only when
+    // a program reads it; the bytes offered stay as they were copied.
+    void Copy();
     void Paste();
+    // Takes back what this editor offers as the X primary selection and on
+    // the clipboard, so that no program can read it any more; text that
+    // another program put on the clipboard stays.
+    void WithdrawOffers();
     void DeleteSelection();
     void SelectAll();
 
@@ -120,12 +128,17 @@ private:
     // Every change of the text ends here: the layout follows it, the caret
     // and the view move, and screen readers and the input method hear of it
     // once each.
-    void Changed(const TEditHistory::TChange& change, std::size_t caret);
-    void NotifyTextChanged();
+    // removedUnits is the removed text's length as screen readers count it,
+    // where known; otherwise its bytes stand in for it.
+    void Changed(const TEditHistory::TChange& change, std::size_t caret, qsizetype removedUnits = -1);
+    void NotifyTextChanged(const TEditHistory::TChange& change, qsizetype removedUnits);
+    // The length of [from, to) as screen readers count it, when one listens.
+    qsizetype UnitsForScreenReaders(std::size_t from, std::size_t to) const;
     void RestartCaretBlink();
-    QMimeData* SelectionMimeData() const;
+    // Offers the selection as it is now, without copying it.
+    void OfferSelection(QClipboard::Mode mode);
     // On X, a selection made is offered as the primary selection.
-    void OfferPrimarySelection() const;
+    void OfferPrimarySelection();
     void InsertFromMimeData(const QMimeData* source);
     void CheckCapacity(std::size_t length, std::size_t inserted) const;
     void Select(TSelection selection);
@@ -179,4 +192,7 @@ private:
     // A press this soon after a double-click, near it, is a triple-click.
     QBasicTimer FTripleClick;
     QPoint FDoubleClickPoint;
+    // What this editor offers other programs, while the clipboard keeps it.
+    QPointer<QMimeData> FPrimaryOffer;
+    QPointer<QMimeData> FClipboardOffer;
 };

@@ -167,7 +167,7 @@ void TForm1::RzButton2Click()
 {
     if (!RzSaveDialog1.Execute(this))
         return;
-    SaveTextFile(RzSaveDialog1.FileName(), RzMemo1->ByteText());
+    SaveTextFile(RzSaveDialog1.FileName(), RzMemo1->ByteView());
 }
 
 void TForm1::RzButton3Click()
@@ -175,8 +175,12 @@ void TForm1::RzButton3Click()
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
     const TBusyCursor busy;
-    RzMemo1->SetByteText(EncryptWithPassword(password, RzMemo1->ByteView()));
-    // Undo must not bring the plain text back into a window that looks locked.
+    std::string encrypted = EncryptWithPassword(password, RzMemo1->ByteView());
+    // No program may read the plain text from this window afterwards: not
+    // from the selection or the clipboard, and not by Undo in a window that
+    // looks locked.
+    RzMemo1->WithdrawOffers();
+    RzMemo1->SetByteText(std::move(encrypted));
     RzMemo1->ClearUndoHistory();
 }
 

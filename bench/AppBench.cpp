@@ -3,10 +3,12 @@
 // press until the editor shows the result, and Open of a large file; beside
 // them, each step on its own so the share of each is visible.
 #include "AppSetup.h"
+#include "ByteDocument.h"
 #include "FlatButton.h"
 #include "MLCbase64.h"
 #include "PasswordCommands.h"
 #include "PasswordEdit.h"
+#include "RowLayout.h"
 #include "TextBytes.h"
 #include "TextFiles.h"
 #include "TextMemo.h"
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -420,6 +423,62 @@ void EditorShiftLeftStock(benchmark::State& state)
     ShiftLeftInSelection(state, *editor);
 }
 
+// ---- Rows of text that needs shaping
+
+constexpr int ArabicRows = 5000;
+
+// Lines of Arabic words of three to seven letters drawn at random, so that
+// few words repeat: laid out cold, nearly every word is shaped.
+std::string ArabicText()
+{
+    std::mt19937 random(5000);
+    std::string text;
+    for (int line = 0; line < ArabicRows; ++line) {
+        for (int word = 0; word < 12; ++word) {
+            for (auto letters = 3 + random() % 5; letters > 0; --letters) {
+                // Beh to ghain, then feh to yeh.
+                const auto n = static_cast<char16_t>(random() % 29);
+                text += QString(QChar(n < 19 ? u'\u0628' + n : u'\u0641' + n - 19)).toStdString();
+            }
+            text += word < 11 ? " " : "\r\n";
+        }
+    }
+    return text;
+}
+
+// The editor's row layout finding 5,000 rows of Arabic: cold, with caches of
+// its own that are empty; warm, the rows forgotten but the caches kept.
+void ArabicRowsLaidOut(benchmark::State& state, bool warm)
+{
+    TByteDocument document;
+    document.Assign(ArabicText());
+    const QFont font = TahomaFont(13);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto layout = std::make_unique<TRowLayout>(document);
+        layout->SetFont(font);
+        layout->SetWidth(770);
+        if (warm) {
+            layout->MoveRows(0, ArabicRows);
+            layout->SetWidth(771);
+            layout->SetWidth(770);
+        }
+        state.ResumeTiming();
+        std::ptrdiff_t moved = 0;
+        layout->MoveRows(0, ArabicRows, &moved);
+        if (moved != ArabicRows)
+            state.SkipWithError("fewer rows than expected");
+    }
+}
+void ArabicRowsCold(benchmark::State& state)
+{
+    ArabicRowsLaidOut(state, false);
+}
+void ArabicRowsWarm(benchmark::State& state)
+{
+    ArabicRowsLaidOut(state, true);
+}
+
 constexpr std::int64_t LongLine = 1400000;
 constexpr std::int64_t LongerLine = 13600000;
 
@@ -461,6 +520,8 @@ BENCHMARK(EditorKeystrokeNearTopOurs)->Arg(MiB100)->Iterations(20)->Unit(benchma
 BENCHMARK(EditorKeystrokeNearTopStock)->Arg(MiB100)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorEncryptStock)->Arg(MiB10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorOpenStock)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ArabicRowsCold)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ArabicRowsWarm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Collects each run's time per iteration, by "Function/argument".
 class TTimesReporter : public benchmark::ConsoleReporter {
@@ -541,7 +602,7 @@ long PeakMemoryStock()
 // How far memory rises from Ctrl+A until Ctrl+C is done on a large text,
 // nobody having read the clipboard yet: the peak over the resident memory
 // before, in MB.
-template <class Editor> long SelectAllCopyGrowth(Editor& editor)
+template <class Editor> double SelectAllCopyGrowth(Editor& editor)
 {
     SetText(editor, PlainText(MB20));
     Painted(editor);
@@ -555,25 +616,29 @@ template <class Editor> long SelectAllCopyGrowth(Editor& editor)
     Painted(editor);
     QApplication::processEvents();
     const long peak = ResidentKiB("VmHWM:");
-    return peak < 0 ? -1 : (peak - before) * 1024 / 1000000;
+    return peak < 0 ? -1 : static_cast<double>(peak - before) * 1024 / 1e6;
 }
 
 // Each peak in a process of its own, so that neither counts the other's memory.
-long MemoryInChild(const char* figure, const char* editor)
+double MemoryInChild(const char* figure, const char* editor)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(figure), QString::fromLatin1(editor) });
     if (!child.waitForFinished(-1))
         return -1;
     bool ok = false;
-    const long peak = child.readAllStandardOutput().trimmed().toLong(&ok);
-    return ok ? peak : -1;
+    const double memory = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? memory : -1;
 }
 
 void PrintRow(const char* what, double ours, double stock, const char* target)
 {
     if (ours < 0 || stock < 0) {
         std::printf("| %s | not run | | | %s |\n", what, target);
+        return;
+    }
+    if (ours == 0) { // nothing to divide by: memory that did not grow
+        std::printf("| %s | %.2f | %.2f | | %s |\n", what, ours, stock, target);
         return;
     }
     const double ratio = stock / ours;
@@ -614,10 +679,16 @@ void PrintEditorTable(const TTimesReporter& times)
         times.Time("EditorOpenStock/" + mib10), "<= 200 ms");
     PrintRow("Ctrl+End in 10 MiB of 70-character lines", times.Time("EditorCtrlEndOurs/" + mib10),
         times.Time("EditorCtrlEndStock/" + mib10), "<= 16 ms");
+    const double cold = times.Time("ArabicRowsCold/");
+    const double warm = times.Time("ArabicRowsWarm/");
+    if (cold > 0 && warm > 0)
+        std::printf(
+            "| lay out 5,000 rows of Arabic: warm (ours), cold (peer); ratio cold/warm | %.2f | %.2f | %.1f | >= 10 "
+            "|\n",
+            warm, cold, cold / warm);
     std::fflush(stdout);
-    PrintRow("peak memory, Encrypt then Decrypt of 10 MiB (MiB)",
-        static_cast<double>(MemoryInChild("--peak-memory", "ours")),
-        static_cast<double>(MemoryInChild("--peak-memory", "stock")), "<= 120 MiB");
+    PrintRow("peak memory, Encrypt then Decrypt of 10 MiB (MiB)", MemoryInChild("--peak-memory", "ours"),
+        MemoryInChild("--peak-memory", "stock"), "<= 120 MiB");
     const std::string mib100 = std::to_string(MiB100);
     const std::string nearTop = "EditorKeystrokeNearTop";
     PrintRow("keystroke near the top of 100 MiB of 10-byte lines", times.Time(nearTop + "Ours/" + mib100),
@@ -628,9 +699,8 @@ void PrintEditorTable(const TTimesReporter& times)
     PrintRow("Shift+Left with 20 MB selected", times.Time("EditorShiftLeftOurs/" + mb20),
         times.Time("EditorShiftLeftStock/" + mb20), "<= 16 ms");
     std::fflush(stdout);
-    PrintRow("memory growth, Ctrl+A then Ctrl+C of 20 MB (MB)",
-        static_cast<double>(MemoryInChild("--select-copy-growth", "ours")),
-        static_cast<double>(MemoryInChild("--select-copy-growth", "stock")), "<= 25 MB");
+    PrintRow("memory growth, Ctrl+A then Ctrl+C of 20 MB (MB)", MemoryInChild("--select-copy-growth", "ours"),
+        MemoryInChild("--select-copy-growth", "stock"), "<= 25 MB");
 }
 
 } // namespace
@@ -649,7 +719,7 @@ int main(int argc, char** argv)
     }
     if (copyGrowth) {
         const bool stock = std::strcmp(argv[2], "stock") == 0;
-        std::printf("%ld\n", stock ? SelectAllCopyGrowth(*StockEditor()) : SelectAllCopyGrowth(*OurEditor()));
+        std::printf("%.1f\n", stock ? SelectAllCopyGrowth(*StockEditor()) : SelectAllCopyGrowth(*OurEditor()));
         return 0;
     }
 

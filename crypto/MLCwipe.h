@@ -15,6 +15,17 @@ template <class T> void WipeObject(T& object, std::uint8_t fill = 0) noexcept
     WipeBytes(&object, sizeof(T), fill);
 }
 
+// Wipes all the storage a string or vector holds, its spare capacity
+// included (where an earlier, longer content may have left bytes), and
+// leaves it empty. Nothing is allocated: the size grows only up to the
+// capacity. The storage must be the container's own, not shared.
+template <class Container> void WipeStorage(Container& bytes) noexcept
+{
+    bytes.resize(bytes.capacity());
+    WipeBytes(bytes.data(), static_cast<std::size_t>(bytes.size()) * sizeof(*bytes.data()));
+    bytes.clear();
+}
+
 // Wipes a buffer when the scope ends, whichever way it ends.
 class TWipeOnExit {
 public:

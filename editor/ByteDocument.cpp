@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "ByteDocument.h"
 
+#include "MLCwipe.h"
+#include "RangeSnapshot.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -13,6 +16,22 @@ constexpr std::size_t MinimumGap = 4096;
 } // namespace
 
 TByteDocument::TByteDocument() = default;
+
+TByteDocument::~TByteDocument()
+{
+    BeforeChange(0, Size(), 0);
+    WipeStorage(FBytes);
+}
+
+void TByteDocument::BeforeChange(std::size_t pos, std::size_t removed, std::size_t inserted) const
+{
+    if (removed == 0 && inserted == 0)
+        return;
+    // A snapshot that takes its copy leaves the list.
+    const std::vector<TRangeSnapshot*> snapshots = FSnapshots;
+    for (TRangeSnapshot* snapshot : snapshots)
+        snapshot->BeforeChange(pos, removed, inserted);
+}
 
 std::string TByteDocument::Text() const
 {
@@ -87,6 +106,7 @@ void TByteDocument::PlaceGap(std::size_t pos, std::size_t room)
     }
     if (pos == size)
         grown.append(gap, '\0');
+    WipeStorage(FBytes);
     FBytes = std::move(grown);
     FGapStart = pos;
     FGapEnd = pos + gap;
@@ -97,6 +117,7 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
     const std::size_t oldSize = Size();
     if (pos > oldSize || length > oldSize - pos)
         throw std::out_of_range("TByteDocument::Replace");
+    BeforeChange(pos, length, bytes.size());
 
     PlaceGap(pos, bytes.size() > length ? bytes.size() - length : 0);
     FGapEnd += length;
@@ -123,6 +144,8 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
 
 void TByteDocument::Assign(std::string&& bytes)
 {
+    BeforeChange(0, Size(), bytes.size());
+    WipeStorage(FBytes);
     FBytes = std::move(bytes);
     FGapStart = FGapEnd = FBytes.size();
     std::vector<std::size_t> starts { 0 };
@@ -132,6 +155,7 @@ void TByteDocument::Assign(std::string&& bytes)
 
 std::string TByteDocument::Release()
 {
+    BeforeChange(0, Size(), 0);
     MoveGap(Size());
     FBytes.resize(FGapStart);
     std::string bytes = std::move(FBytes);

@@ -8,12 +8,20 @@
 #include <string_view>
 #include <vector>
 
+class TRangeSnapshot;
+
 // The editor's text as the bytes themselves, in a gap buffer, with the start
 // of every paragraph. CR LF, a lone CR and a lone LF each end a paragraph.
-// Qt-free, so that it can be tested and fuzzed on its own.
+// Qt-free, so that it can be tested and fuzzed on its own. A buffer the
+// document gives up (outgrown, replaced, destroyed) is wiped first; what it
+// hands out (Text, Copy, Release) is the receiver's to wipe.
 class TByteDocument {
 public:
     TByteDocument();
+    // Snapshots still reading from the document take their copies first.
+    ~TByteDocument();
+    TByteDocument(const TByteDocument&) = delete;
+    TByteDocument& operator=(const TByteDocument&) = delete;
 
     std::size_t Size() const noexcept { return FBytes.size() - GapLength(); }
     char At(std::size_t pos) const noexcept { return pos < FGapStart ? FBytes[pos] : FBytes[pos + GapLength()]; }
@@ -30,7 +38,8 @@ public:
     void Replace(std::size_t pos, std::size_t length, std::string_view bytes);
     // Takes the whole text without copying it again.
     void Assign(std::string&& bytes);
-    // Gives the whole text away without copying it, leaving the document empty.
+    // Gives the whole text away without copying it, leaving the document
+    // empty; bytes of the gap may follow it in the string's spare capacity.
     std::string Release();
 
     std::size_t ParagraphCount() const noexcept { return FParagraphs.Count(); }
@@ -42,15 +51,21 @@ public:
     std::size_t ParagraphEnd(std::size_t index) const noexcept;
 
 private:
+    friend class TRangeSnapshot;
+
     std::size_t GapLength() const noexcept { return FGapEnd - FGapStart; }
     void MoveGap(std::size_t pos);
     // Puts the gap at pos with room for at least room bytes.
     void PlaceGap(std::size_t pos, std::size_t room);
     // Appends the paragraph starts found in [from, to) to starts.
     void ScanBreaks(std::size_t from, std::size_t to, std::vector<std::size_t>& starts) const;
+    // Tells the snapshots that removed bytes at pos are about to become inserted ones.
+    void BeforeChange(std::size_t pos, std::size_t removed, std::size_t inserted) const;
 
     std::string FBytes;
     std::size_t FGapStart = 0;
     std::size_t FGapEnd = 0;
     TParagraphIndex FParagraphs;
+    // Snapshots that read their bytes from here; taking one changes no byte.
+    mutable std::vector<TRangeSnapshot*> FSnapshots;
 };

@@ -2,6 +2,7 @@
 #include "CaretStops.h"
 
 #include "ByteDocument.h"
+#include "MLCwipe.h"
 #include "TextRules.h"
 #include "Utf8Chars.h"
 
@@ -17,18 +18,22 @@ constexpr std::size_t FirstWindow = 64;
 constexpr std::size_t SafeLookBack = 256;
 constexpr std::size_t MaxLookBack = std::size_t { 1 } << 16;
 
-// A piece of a paragraph as code points, with the byte offset of each.
+// A piece of a paragraph as code points, with the byte offset of each. The
+// code points are the text, wiped when given up.
 struct TCodePoints {
     std::u32string Codes;
     std::vector<std::size_t> Offsets;
     std::vector<bool> Starts;
+    ~TCodePoints() { WipeStorage(Codes); }
 };
 
 // The cluster starts of [from, to), both character starts in one paragraph.
 void FindClusters(
     const TByteDocument& document, const TTextRules& rules, std::size_t from, std::size_t to, TCodePoints& points)
 {
-    points.Codes.clear();
+    // Never more code points than bytes: room for all, so that no buffer is outgrown unwiped.
+    WipeStorage(points.Codes);
+    points.Codes.reserve(to - from);
     points.Offsets.clear();
     for (std::size_t pos = from; pos < to;) {
         const TUtf8Char c = CharAt(document, pos);

@@ -39,7 +39,7 @@ void TEditHistory::Replace(
         ReplaceAll(document, std::string(bytes));
         return;
     }
-    std::string removed = document.Copy(pos, length);
+    TWipedString removed(document.Copy(pos, length));
     document.Replace(pos, length, bytes);
     Record(pos, bytes.size(), std::move(removed), kind);
 }
@@ -49,28 +49,27 @@ void TEditHistory::ReplaceAll(TByteDocument& document, std::string&& bytes)
     if (document.Size() == 0 && bytes.empty())
         return;
     // The old text moves into the history uncopied.
-    std::string removed = document.Release();
+    TWipedString removed(document.Release());
     const std::size_t inserted = bytes.size();
     document.Assign(std::move(bytes));
     Record(0, inserted, std::move(removed), TKind::Single);
 }
 
-bool TEditHistory::Join(std::size_t pos, std::size_t inserted, std::string& removed, TKind kind)
+bool TEditHistory::Join(std::size_t pos, std::size_t inserted, const TWipedString& removed, TKind kind)
 {
     if (!FOpen || FUndo.empty() || FUndo.back().Kind != kind)
         return false;
     TStep& last = FUndo.back();
-    if (kind == TKind::Typing && removed.empty() && last.Pos + last.InsertedLength == pos) {
+    if (kind == TKind::Typing && removed.Empty() && last.Pos + last.InsertedLength == pos) {
         last.InsertedLength += inserted;
         return true;
     }
     if (kind != TKind::Deletion || inserted != 0 || last.InsertedLength != 0)
         return false;
     if (pos == last.Pos) { // Delete: the next bytes
-        last.Removed += removed;
-    } else if (pos + removed.size() == last.Pos) { // Backspace: the bytes before
-        removed += last.Removed;
-        last.Removed = std::move(removed);
+        last.Removed.Append(removed.View());
+    } else if (pos + removed.Size() == last.Pos) { // Backspace: the bytes before
+        last.Removed.Prepend(removed.View());
         last.Pos = pos;
     } else {
         return false;
@@ -78,13 +77,13 @@ bool TEditHistory::Join(std::size_t pos, std::size_t inserted, std::string& remo
     return true;
 }
 
-void TEditHistory::Record(std::size_t pos, std::size_t inserted, std::string&& removed, TKind kind)
+void TEditHistory::Record(std::size_t pos, std::size_t inserted, TWipedString&& removed, TKind kind)
 {
     for (const TStep& step : FRedo)
-        FKeptBytes -= step.Removed.size();
+        FKeptBytes -= step.Removed.Size();
     FRedo.clear();
 
-    const std::size_t removedBytes = removed.size();
+    const std::size_t removedBytes = removed.Size();
     if (!Join(pos, inserted, removed, kind))
         FUndo.push_back({ pos, inserted, std::move(removed), kind });
     FKeptBytes += removedBytes;
@@ -96,16 +95,16 @@ TEditHistory::TChange TEditHistory::Revert(TByteDocument& document, std::deque<T
 {
     TStep step = std::move(from.back());
     from.pop_back();
-    const TChange change { step.Pos, step.InsertedLength, step.Removed.size() };
+    const TChange change { step.Pos, step.InsertedLength, step.Removed.Size() };
     FKeptBytes += change.Removed;
     FKeptBytes -= change.Length;
-    std::string inserted;
+    TWipedString inserted;
     if (step.Pos == 0 && step.InsertedLength == document.Size()) {
-        inserted = document.Release();
-        document.Assign(std::move(step.Removed));
+        inserted = TWipedString(document.Release());
+        document.Assign(step.Removed.Take());
     } else {
-        inserted = document.Copy(step.Pos, step.InsertedLength);
-        document.Replace(step.Pos, step.InsertedLength, step.Removed);
+        inserted = TWipedString(document.Copy(step.Pos, step.InsertedLength));
+        document.Replace(step.Pos, step.InsertedLength, step.Removed.View());
     }
     to.push_back({ step.Pos, change.Length, std::move(inserted), step.Kind });
     return change;
@@ -155,7 +154,7 @@ void TEditHistory::DropOldest()
     std::size_t steps = commands(FUndo) + commands(FRedo);
     while (steps > 1 && (steps > MaxSteps || FKeptBytes > MaxBytes) && commands(FUndo) > 1) {
         do {
-            FKeptBytes -= FUndo.front().Removed.size();
+            FKeptBytes -= FUndo.front().Removed.Size();
             FUndo.pop_front();
         } while (!FUndo.empty() && FUndo.front().Kind == TKind::Follows);
         --steps;

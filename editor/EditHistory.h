@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "WipedString.h"
+
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -21,6 +23,7 @@ class TByteDocument;
 // The history is bounded: past MaxSteps steps or MaxBytes bytes kept in all
 // steps together, the oldest steps are dropped. The newest step is always
 // kept, so that the replacement of a large text stays one undoable step.
+// The bytes of a step are wiped when it is dropped.
 class TEditHistory {
 public:
     static constexpr std::size_t MaxSteps = 1000;
@@ -66,14 +69,14 @@ private:
     struct TStep {
         std::size_t Pos;
         std::size_t InsertedLength;
-        std::string Removed;
+        TWipedString Removed;
         TKind Kind;
     };
     // Moves the newest step of from to to, reverting it in the document.
     TChange Revert(TByteDocument& document, std::deque<TStep>& from, std::deque<TStep>& to);
-    void Record(std::size_t pos, std::size_t inserted, std::string&& removed, TKind kind);
+    void Record(std::size_t pos, std::size_t inserted, TWipedString&& removed, TKind kind);
     // Joins the edit to the newest step where the kinds and places allow.
-    bool Join(std::size_t pos, std::size_t inserted, std::string& removed, TKind kind);
+    bool Join(std::size_t pos, std::size_t inserted, const TWipedString& removed, TKind kind);
     void DropOldest();
 
     std::deque<TStep> FUndo;

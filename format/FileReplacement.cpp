@@ -204,8 +204,8 @@ void TFileReplacement::KeepOwnerAndMode()
     if (mine.st_uid != FOld->User || mine.st_gid != FOld->Group) {
         // A user who may not give the file away may still give it the old
         // group, when that is one of theirs; what was kept is read back below.
-        [[maybe_unused]] const bool changed = ::fchown(FFd, FOld->User, FOld->Group) == 0
-            || ::fchown(FFd, static_cast<uid_t>(-1), FOld->Group) == 0;
+        [[maybe_unused]] const bool changed
+            = ::fchown(FFd, FOld->User, FOld->Group) == 0 || ::fchown(FFd, static_cast<uid_t>(-1), FOld->Group) == 0;
         if (::fstat(FFd, &mine) != 0)
             throw EFileReplacement(TStep::Write, errno);
         if (mine.st_uid != FOld->User || mine.st_gid != FOld->Group)

@@ -87,9 +87,20 @@ password='not an easy one'
 click "$window" 200 300                 # editor
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 20 "$text"
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.3
+[ "$(xclip -o -selection primary)" = "$text" ] || fail "the selected text is not the primary selection"
+[ "$(xclip -o -selection clipboard)" = "$text" ] || fail "Ctrl+C did not copy the text"
 click "$window" 300 20                  # password box: a click empties it
 xdotool type --delay 20 "$password"
 click "$window" 591 20                  # Encrypt (left W - 246 = 554)
+
+# ---- Encrypt takes back the plain text the editor offered to other programs
+for selection in primary clipboard; do
+    left=$(xclip -o -selection "$selection" 2>/dev/null || true)
+    [ -z "$left" ] || fail "after Encrypt the $selection selection still holds '$left'"
+done
+echo "Encrypt took back the primary selection and the clipboard"
 
 # ---- Read the editor back through the clipboard
 click "$window" 200 300
@@ -125,6 +136,48 @@ sleep 0.3
 xdotool key --clearmodifiers ctrl+v
 sleep 0.5
 import -window root "$output/e2e-editor.png"
+
+# ---- Mouse gestures on one short row: double-click, drag to move, Ctrl+drag
+# to copy, triple-click. The editor's first row is at about y 62; "beta" lies
+# between x 45 and 75 in the 13-pixel font.
+copied() {
+    xdotool key --clearmodifiers ctrl+c
+    sleep 0.3
+    xclip -o -selection clipboard
+}
+whole_text() {
+    xdotool key --clearmodifiers ctrl+a
+    copied
+}
+drag() { # x0 x1 on the first row, then any keys held
+    xdotool mousemove --window "$window" "$1" 62 mousedown 1
+    for x in $(seq "$1" 40 "$2") "$2"; do
+        xdotool mousemove --window "$window" "$x" 62
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.3
+}
+click "$window" 200 300
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 'alpha beta gamma'
+xdotool mousemove --window "$window" 60 62 click --repeat 2 --delay 80 1
+sleep 0.3
+[ "$(copied)" = "beta" ] || fail "a double-click selected '$(copied)'"
+drag 60 400
+[ "$(whole_text)" = "alpha  gammabeta" ] || fail "dragging the word moved it to '$(whole_text)'"
+xdotool key --clearmodifiers ctrl+z
+[ "$(whole_text)" = "alpha beta gamma" ] || fail "one undo after the move left '$(whole_text)'"
+xdotool mousemove --window "$window" 60 62 click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool keydown ctrl
+drag 60 400
+xdotool keyup ctrl
+[ "$(whole_text)" = "alpha beta gammabeta" ] || fail "Ctrl+dragging the word copied it to '$(whole_text)'"
+xdotool mousemove --window "$window" 60 62 click --repeat 3 --delay 80 1
+sleep 0.3
+[ "$(copied)" = "alpha beta gammabeta" ] || fail "a triple-click selected '$(copied)'"
+echo "double-click, drag to move, Ctrl+drag to copy and triple-click"
 
 # ---- About: its window in place, a picture click reaches the browser
 click "$window" 747 20                  # About (left W - 90 = 710)

@@ -119,6 +119,7 @@ private slots:
     void encryptMatchesOpenSsl_data();
     void encryptMatchesOpenSsl();
     void decryptAndUndo();
+    void encryptTakesBackWhatTheEditorOffered();
     void decryptStopsAtZeroByte_data();
     void decryptStopsAtZeroByte();
     void openFile_data();
@@ -416,6 +417,28 @@ void MainWindowTest::decryptAndUndo()
     QTest::keyClicks(form.RzEdit1, TForm1::PasswordPrompt);
     QVERIFY(!CatchMessageBox([&] { form.RzButton4->click(); }));
     QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+}
+
+void MainWindowTest::encryptTakesBackWhatTheEditorOffered()
+{
+    TForm1& form = *FForm;
+    QClipboard* clipboard = QApplication::clipboard();
+    // What another program copied stays.
+    clipboard->setText(QStringLiteral("from elsewhere"));
+    form.RzButton3->click();
+    QCOMPARE(clipboard->text(), QStringLiteral("from elsewhere"));
+
+    // What was copied or selected in the editor goes, with the plain text.
+    form.RzMemo1->SetByteText(SampleText);
+    form.RzMemo1->setFocus();
+    QTest::keyClick(form.RzMemo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.RzMemo1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->text(), QStringLiteral("Sample text!\n"));
+    if (clipboard->supportsSelection())
+        QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("Sample text!\n"));
+    form.RzButton3->click();
+    QCOMPARE(clipboard->text(), QString());
+    QCOMPARE(clipboard->text(QClipboard::Selection), QString());
 }
 
 void MainWindowTest::decryptStopsAtZeroByte_data()

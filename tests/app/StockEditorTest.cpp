@@ -161,6 +161,17 @@ void StockEditorTest::keysAgree_data()
     row("Hangul jamo are one syllable", "\u1100\u1161\u11A8z", 0, 0, "Right t:X");
     row("Keycap sequence", "1\uFE0F\u20E3z", 0, 0, "Right t:X");
     row("Shift+Right selects a cluster", "🇫🇷🇩🇪", 0, 0, "S+Right Del");
+    // Clusters longer than the piece of text first handed to the rules, and a
+    // run of flags with no plain character near its end to start from.
+    const QString marks = QStringLiteral("a") + QString(100, QChar(0x0301));
+    const QString flags = QStringLiteral("x") + QString::fromUtf8("🇩🇪").repeated(40);
+    const auto long_row = [](const char* name, const QString& text, int caret, const char* script) {
+        QTest::newRow(name) << text << caret << caret << QString::fromUtf8(script) << QString() << -1;
+    };
+    long_row("Right crosses a letter with a hundred marks", marks + QStringLiteral("b"), 0, "Right t:X");
+    long_row("Left crosses a letter with a hundred marks", QStringLiteral("b") + marks, 102, "Left t:X");
+    long_row("Left crosses the last of forty flags", flags, static_cast<int>(flags.size()), "Left t:X Left t:Y");
+    long_row("Delete takes the first of forty flags", flags, 1, "Del");
 
     // Words: moves and deletions.
     row("Ctrl+Right over words", "one two  three", 0, 0, "C+Right t:X C+Right t:Y C+Right t:Z");
@@ -317,6 +328,7 @@ void StockEditorTest::pageDownThenUpComesBack()
         lines += QStringLiteral("line %1\n").arg(i);
     SetStock(*FStock, lines, 30, 30);
     SetOurs(*FMemo, lines, 30, 30);
+    std::vector<int> pageRows; // how far each editor's view moves on PageDown
     for (QWidget* editor : { static_cast<QWidget*>(FStock.get()), static_cast<QWidget*>(FMemo) }) {
         editor->setFocus();
         const char* name = editor->metaObject()->className();
@@ -325,6 +337,7 @@ void StockEditorTest::pageDownThenUpComesBack()
         Press(editor, "PgDn");
         const auto down = state();
         QVERIFY2(down.first > start.first && down.second > start.second, name);
+        pageRows.push_back(down.first - start.first);
         Press(editor, "PgUp");
         QVERIFY2(state() == start, name);
         Press(editor, "PgDn PgDn");
@@ -340,6 +353,7 @@ void StockEditorTest::pageDownThenUpComesBack()
         Press(editor, "PgDn");
         QVERIFY2(CaretY(editor) == y, name);
     }
+    QCOMPARE(pageRows.front(), pageRows.back());
 }
 
 void StockEditorTest::clickRightOfAWrappedRowStaysOnIt()

@@ -36,6 +36,7 @@ private slots:
     void mouse();
     void contextMenu();
     void clipboardCarriesExactBytes();
+    void copiedTextStaysAsCopied();
     void inputMethod();
     void accessibility();
     void longLineIsLaidOutWhereSeen();
@@ -107,6 +108,11 @@ void TextMemoTest::keys_data()
     QTest::newRow("Ctrl+Y and Ctrl+Shift+Z redo")
         << QByteArray() << 0 << "t:ab Enter t:c C+Z C+Z C+Y CS+Z" << QByteArray("ab\r\nc");
     QTest::newRow("Backspace at the start does nothing") << QByteArray("a") << 0 << "BS" << QByteArray("a");
+    // A byte that is not UTF-8 is a box of its own: a mark after it does not join it.
+    QTest::newRow("Delete takes a marker apart from the mark after it")
+        << QByteArray("\xFF\xCC\x81x") << 0 << "Del" << QByteArray("\xCC\x81x");
+    QTest::newRow("Right stops between a marker and a mark")
+        << QByteArray("\xFF\xCC\x81x") << 0 << "Right t:X" << QByteArray("\xFFX\xCC\x81x");
 }
 
 void TextMemoTest::keys()
@@ -205,6 +211,28 @@ void TextMemoTest::clipboardCarriesExactBytes()
     FMemo->SetSelection(0, 0);
     FMemo->Paste();
     QCOMPARE(FMemo->ByteText(), std::string(InCodePage1252 ? "x\r\n\xE9" : "x\r\n\xC3\xA9") + "a\xE9\r\nb");
+}
+
+void TextMemoTest::copiedTextStaysAsCopied()
+{
+    // The copy is made only when the text under it is about to change.
+    FMemo->SetByteText("one t\xFFo three");
+    FMemo->SetSelection(4, 7);
+    Press(FMemo, "C+C");
+    FMemo->SetSelection(0, 0);
+    Press(FMemo, "t:1 Del Del Del"); // before the copied bytes: they move
+    FMemo->SetSelection(3, 3);
+    Press(FMemo, "t:X Del"); // inside them
+    Press(FMemo, "C+A Del C+Z");
+    QCOMPARE(FMemo->ByteText(), std::string("1 tXo three"));
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text(), QString::fromUtf8("t\xEF\xBF\xBDo"));
+    QCOMPARE(copied->data(TTextMemo::BytesMimeType), QByteArray("t\xFFo"));
+    // Pasted back, byte for byte, and the same once the editor is gone.
+    Press(FMemo, "C+End C+V");
+    QCOMPARE(FMemo->ByteText(), std::string("1 tXo threet\xFFo"));
+    cleanup();
+    QCOMPARE(QApplication::clipboard()->mimeData()->data(TTextMemo::BytesMimeType), QByteArray("t\xFFo"));
 }
 
 void TextMemoTest::inputMethod()

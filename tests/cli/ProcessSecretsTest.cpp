@@ -122,7 +122,8 @@ int CountInMemory(pid_t pid, const std::string& needle)
 using ProcessSecrets = CliTest;
 
 // Killed by a signal that dumps core, the program leaves none, even where
-// the limit allows one. The control is cat, which leaves one there.
+// the limit allows one. The control is cat, which leaves one there. SIGABRT
+// rather than SIGSEGV: the sanitizers catch the latter themselves.
 TEST_F(ProcessSecrets, NoCoreFile)
 {
     WriteFile("pw", "pw\n");
@@ -135,7 +136,7 @@ TEST_F(ProcessSecrets, NoCoreFile)
     {
         TRunning control(Path(""), { "/bin/cat" });
         ASSERT_TRUE(control.Feed("x"));
-        ::kill(control.Pid(), SIGSEGV);
+        ::kill(control.Pid(), SIGABRT);
         const int status = control.Wait();
         if (!WCOREDUMP(status) || coreFiles() == 0)
             GTEST_SKIP() << "this system writes no core file into the folder (see /proc/sys/kernel/core_pattern)";
@@ -146,9 +147,9 @@ TEST_F(ProcessSecrets, NoCoreFile)
     for (const char* command : { "encrypt", "decrypt" }) {
         TRunning program(Path(""), { Program(), command, "--password-file", "pw" });
         ASSERT_TRUE(program.Feed(EncryptWithPassword("pw", "some text") + "QUJD"));
-        ::kill(program.Pid(), SIGSEGV);
+        ::kill(program.Pid(), SIGABRT);
         const int status = program.Wait();
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << command;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << command;
         EXPECT_FALSE(WCOREDUMP(status)) << command;
         EXPECT_EQ(coreFiles(), 0) << command;
     }

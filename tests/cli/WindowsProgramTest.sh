@@ -64,6 +64,34 @@ expect 1 "marrowleaf-cli: cannot write 'folder': Is a directory" encrypt --passw
 expected_entries=$(printf '%s\n' back folder out pw plain 'plain ü€ж.bin' text 'text ñ漢.txt' | sort)
 [ "$(ls -A | sort)" = "$expected_entries" ] || fail "files left behind: $(ls -A | tr '\n' ' ')"
 
+# The password asked on the console (a pseudo-terminal that script(1) makes):
+# a line far past 4,095 UTF-16 units, typed twice, gives the same text as the
+# same line from a file. ASCII only: under load, Wine's console mangled long
+# lines of multi-byte characters (one reaching it in two reads, it seems);
+# pairs of units across the console's pieces are ConsoleLine's test.
+line=$(printf 'pass-%04d ' $(seq 600))
+printf '%s\n' "$line" >longpw
+cli encrypt --password-file longpw plain -o fromfile || fail "encrypt with a long password from a file"
+# Each line is typed once its prompt shows (with echo off), however long Wine
+# takes to start; the input stays open until OUT appears.
+seen() { grep -q "$1" console.log; }
+waits() {
+    for _ in $(seq 1200); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+: >console.log
+(
+    waits seen 'Password:' && printf '%s\r' "$line"
+    waits seen 'again:' && printf '%s\r' "$line"
+    waits test -e typed
+) | timeout 180 script -qec "$(printf '%q ' "${emulator[@]}" "$program") encrypt plain -o typed" /dev/null \
+    >console.log
+cmp -s fromfile typed || fail "a long password typed on the console gives another text than from a file"
+rm -f longpw fromfile typed console.log
+
 # Usage, and no console to ask the password on.
 expect 2 "marrowleaf-cli: unknown command 'frobnicate' (use encrypt or decrypt); see 'marrowleaf-cli --help'" \
     frobnicate plain

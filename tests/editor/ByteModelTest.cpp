@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The editor's byte model without a window: random edits against a plain
-// string, the UTF-8 character steps, typing as one undo step, and the bound
-// on the history.
+// string, the UTF-8 character steps, typing as one undo step, the bound on
+// the history, and snapshots that copy only when they must.
 #include "ByteDocument.h"
 #include "ByteEditModel.h"
 #include "EditHistory.h"
+#include "RangeSnapshot.h"
 #include "Utf8Chars.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,4 +204,27 @@ TEST(ByteModel, AMoveUndoesAsOneChange)
     EXPECT_EQ(change->Pos, 1u);
     EXPECT_EQ(change->Removed, 4u);
     EXPECT_EQ(change->Length, 4u);
+}
+
+TEST(ByteModel, SnapshotsCopyOnlyWhenTheirBytesChange)
+{
+    auto document = std::make_unique<TByteDocument>();
+    document->Assign("one two three");
+    const TRangeSnapshot two(*document, 4, 7);
+    const auto bytes = [](const TRangeSnapshot& snapshot) {
+        return snapshot.Document().Copy(snapshot.From(), snapshot.To() - snapshot.From());
+    };
+    document->Replace(0, 3, "1"); // before the range: it moves
+    document->Replace(2, 0, ">"); // at its start: the same
+    document->Replace(6, 0, "!"); // just behind it: no change to it
+    EXPECT_EQ(&two.Document(), document.get());
+    EXPECT_EQ(bytes(two), "two");
+    document->Replace(4, 1, "W"); // inside: copied first
+    EXPECT_NE(&two.Document(), document.get());
+    EXPECT_EQ(document->Text(), "1 >tWo! three");
+    EXPECT_EQ(bytes(two), "two");
+
+    const TRangeSnapshot three(*document, 8, 13);
+    document.reset();
+    EXPECT_EQ(bytes(three), "three");
 }

@@ -3,11 +3,13 @@
 
 #include "ByteDocument.h"
 #include "EditHistory.h"
+#include "RangeSnapshot.h"
 #include "Utf8Chars.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +18,12 @@
 // the same thing: a std::string and a stack of whole-text snapshots. The
 // script is cut into commands (replace the selection with bytes, type,
 // delete by Backspace or Delete, move a piece, undo, redo, look up the
-// paragraph at a place); after every command both must agree on the text,
-// every paragraph start and whether undo and redo are possible. Typing right
-// after typing, and a deletion next to a deletion, join the step before: no
-// snapshot is taken for them. Edits at random places move the paragraph
+// paragraph at a place, take a snapshot of a range); after every command
+// both must agree on the text, every paragraph start, whether undo and redo
+// are possible and the bytes of the range snapshot. Typing right after
+// typing, and a deletion next to a deletion, join the step before: no
+// snapshot of the whole text is taken for them. Edits at random places move
+// the paragraph
 // index's pending shift back and forth, so a start read with a shift wrongly
 // applied or left out shows.
 class TByteEditModelRun {
@@ -34,7 +38,7 @@ public:
     std::optional<std::string> Run()
     {
         while (FAt < FSize) {
-            const std::uint8_t command = Next() % 9;
+            const std::uint8_t command = Next() % 10;
             std::optional<std::string> fault;
             if (command <= 1)
                 ReplaceSelection();
@@ -50,8 +54,10 @@ public:
                 Type();
             else if (command == 7)
                 Move();
-            else
+            else if (command == 8)
                 fault = LookUpParagraph();
+            else
+                TakeSnapshot();
             if (!fault)
                 fault = Compare();
             if (fault)
@@ -180,6 +186,15 @@ private:
         return starts;
     }
 
+    void TakeSnapshot()
+    {
+        const std::size_t from = Pos(FText.size());
+        const std::size_t to = from + Pos(FText.size() - from);
+        FSnapshot.reset(); // one at a time, the old one leaving the document first
+        FSnapshot = std::make_unique<TRangeSnapshot>(FDocument, from, to);
+        FSnapshotBytes = FText.substr(from, to - from);
+    }
+
     // The paragraph that holds a place, and where its text ends.
     std::optional<std::string> LookUpParagraph()
     {
@@ -210,6 +225,10 @@ private:
             same = FDocument.ParagraphStart(i) == starts[i];
         if (!same)
             return "paragraph starts differ after byte " + std::to_string(FAt);
+        if (FSnapshot
+            && (FSnapshot->To() - FSnapshot->From() != FSnapshotBytes.size()
+                || FSnapshot->Document().Copy(FSnapshot->From(), FSnapshotBytes.size()) != FSnapshotBytes))
+            return "snapshot differs after byte " + std::to_string(FAt);
         return std::nullopt;
     }
 
@@ -225,4 +244,6 @@ private:
     bool FOpen = false;
     TKind FLastKind = TKind::Single;
     std::size_t FJoinAt = 0;
+    std::unique_ptr<TRangeSnapshot> FSnapshot; // declared after the document, so destroyed before it
+    std::string FSnapshotBytes;
 };

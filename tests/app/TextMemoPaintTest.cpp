@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: BSD-2-Clause
+// What the editor paints, read back from its pixels: shaped text beside a
+// stock QPlainTextEdit, the selection's colours, the caret at the view's
+// edge and the boxes of bytes that have no picture of their own.
+#include "EditorText.h"
+#include "TextMemo.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+bool Dark(QRgb pixel)
+{
+    return qGray(pixel) < 96;
+}
+
+// How much ink each column of the band [top, bottom) holds.
+std::vector<int> InkPerColumn(const QImage& image, int top, int bottom)
+{
+    std::vector<int> ink(static_cast<std::size_t>(image.width()), 0);
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink[static_cast<std::size_t>(x)] += 255 - qGray(image.pixel(x, y));
+    return ink;
+}
+
+} // namespace
+
+class TextMemoPaintTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void shapedTextAsAStockEditor_data();
+    void shapedTextAsAStockEditor();
+    void partlySelectedShapedWord();
+    void selectionGreysWithoutFocus();
+    void caretAboveTheViewIsNotDrawn();
+    void bytesShowInWholeBoxes_data();
+    void bytesShowInWholeBoxes();
+
+private:
+    QImage Painted() const { return FMemo->viewport()->grab().toImage(); }
+    // The caret's x at pos, in the viewport.
+    int CaretX(std::size_t pos) const
+    {
+        FMemo->SetSelection(pos, pos);
+        return FMemo->CaretRect().x();
+    }
+
+    std::unique_ptr<QWidget> FWindow;
+    TTextMemo* FMemo = nullptr;
+};
+
+void TextMemoPaintTest::init()
+{
+    FWindow = std::make_unique<QWidget>();
+    FWindow->resize(400, 200);
+    FMemo = new TTextMemo(FWindow.get());
+    FMemo->setGeometry(0, 0, 400, 200);
+    FMemo->setFont(EditorFont());
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+}
+
+void TextMemoPaintTest::cleanup()
+{
+    FWindow.reset();
+}
+
+void TextMemoPaintTest::shapedTextAsAStockEditor_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::newRow("Hebrew") << Utf8(
+        u"X \u05D0 \u05E9\u05DC\u05D5\u05DD\u05E9\u05DC\u05D5\u05DD\u05E9\u05DC\u05D5\u05DD Y");
+    QTest::newRow("Arabic") << Utf8(
+        u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end");
+    QTest::newRow("a Hebrew paragraph") << Utf8(u"\u05E9\u05DC\u05D5\u05DD world 12!");
+}
+
+void TextMemoPaintTest::shapedTextAsAStockEditor()
+{
+    // The row's ink, column by column, is where a stock editor puts it: a
+    // phrase whose words came in the wrong order would move ink by words.
+    QFETCH(std::string, text);
+    FMemo->clearFocus(); // no caret
+    FMemo->SetByteText(text);
+    QPlainTextEdit stock(FWindow.get());
+    stock.setGeometry(0, 0, 400, 200);
+    stock.setFont(EditorFont());
+    stock.setCursorWidth(0);
+    stock.setPlainText(QString::fromStdString(text));
+    stock.show();
+    const QImage theirs = stock.viewport()->grab().toImage();
+    stock.hide();
+    const QImage ours = Painted();
+    const std::vector<int> inkOurs = InkPerColumn(ours, 0, 30);
+    const std::vector<int> inkTheirs = InkPerColumn(theirs, 0, 30);
+    int difference = 0;
+    int total = 0;
+    for (std::size_t x = 0; x < std::min(inkOurs.size(), inkTheirs.size()); ++x) {
+        difference += std::abs(inkOurs[x] - inkTheirs[x]);
+        total += inkTheirs[x];
+    }
+    QVERIFY(total > 0);
+    QVERIFY2(difference * 20 < total, qPrintable(QString("%1 of %2").arg(difference).arg(total)));
+}
+
+void TextMemoPaintTest::partlySelectedShapedWord()
+{
+    // Part of an Arabic word selected: within the highlight every pixel is
+    // the highlight or the highlighted text's colour, none the text's.
+    QPalette colours = FMemo->palette();
+    colours.setColor(QPalette::Highlight, QColor(0, 0, 160));
+    colours.setColor(QPalette::HighlightedText, Qt::white);
+    FMemo->setPalette(colours);
+    FMemo->SetByteText(Utf8(u"x \u0645\u0631\u062D\u0628\u0627\u0645\u0631\u062D\u0628\u0627 y"));
+    const int a = CaretX(4);
+    const int b = CaretX(14);
+    FMemo->SetSelection(4, 14);
+    const QImage image = Painted();
+    int highlighted = 0;
+    for (int y = 5; y < 4 + FMemo->fontMetrics().height() - 1; ++y) {
+        for (int x = std::min(a, b) + 1; x < std::max(a, b) - 1; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            QVERIFY2(pixel.red() > 80 || pixel.blue() > 80, qPrintable(QString("%1,%2").arg(x).arg(y)));
+            highlighted += pixel.blue() > 140 && pixel.red() < 40;
+        }
+    }
+    QVERIFY(highlighted > 0);
+}
+
+void TextMemoPaintTest::selectionGreysWithoutFocus()
+{
+    QPalette colours = FMemo->palette();
+    colours.setColor(QPalette::Active, QPalette::Highlight, QColor(0, 0, 160));
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 200, 200));
+    FMemo->setPalette(colours);
+    // A shaped row and a plain one, each with a space in the middle.
+    FMemo->SetByteText(Utf8(u"\u05D0\u05D1 \u05D2\u05D3\r\nab cd"));
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    FMemo->setFocus();
+    QVERIFY(FMemo->hasFocus());
+    const int rowHeight = FMemo->fontMetrics().height();
+    const auto spaceColours = [&] {
+        FMemo->SelectAll();
+        const QImage image = Painted();
+        QList<QColor> found;
+        for (const std::size_t space : { std::size_t { 4 }, std::size_t { 13 } }) {
+            const int row = space < 9 ? 0 : 1;
+            const int x = (CaretX(space) + CaretX(space + 1)) / 2;
+            found.append(image.pixelColor(x, 4 + row * rowHeight + rowHeight / 2));
+        }
+        return found;
+    };
+    QCOMPARE(spaceColours(), (QList<QColor> { QColor(0, 0, 160), QColor(0, 0, 160) }));
+    FMemo->clearFocus();
+    QVERIFY(!FMemo->hasFocus());
+    QCOMPARE(spaceColours(), (QList<QColor> { QColor(200, 200, 200), QColor(200, 200, 200) }));
+}
+
+void TextMemoPaintTest::caretAboveTheViewIsNotDrawn()
+{
+    // The caret at the start, the view scrolled down: nothing is drawn in
+    // the margin above the first row shown.
+    std::string lines;
+    for (int i = 0; i < 100; ++i)
+        lines += "line\r\n";
+    FMemo->SetByteText(lines);
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    FMemo->setFocus();
+    FMemo->SetSelection(0, 0);
+    FMemo->verticalScrollBar()->setValue(10);
+    QVERIFY(FMemo->CaretShown());
+    const QImage image = Painted();
+    const QColor base = FMemo->palette().color(QPalette::Base);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(image.pixelColor(x, y) == base, qPrintable(QString("%1,%2").arg(x).arg(y)));
+}
+
+void TextMemoPaintTest::bytesShowInWholeBoxes_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<bool>("marked"); // a combining mark follows the byte
+    QTest::newRow("E9") << std::string("\xE9") << false;
+    QTest::newRow("B8") << std::string("\xB8") << false;
+    QTest::newRow("0E") << std::string("\x0E") << false;
+    QTest::newRow("7F") << std::string("\x7F") << false;
+    QTest::newRow("E9 with a mark") << std::string("\xE9\xCC\x81") << true;
+    QTest::newRow("0E with a mark") << std::string("\x0E\xCC\x81") << true;
+    QTest::newRow("E9 in Hebrew") << "\xE9" + Utf8(u"\u05D0") << false; // the box right of the alef
+}
+
+void TextMemoPaintTest::bytesShowInWholeBoxes()
+{
+    // The box's two sides are the only columns dark over most of the row;
+    // its label lies between them, clear of both.
+    QFETCH(std::string, text);
+    QFETCH(bool, marked);
+    FMemo->clearFocus(); // no caret
+    FMemo->SetByteText(text);
+    const QImage image = Painted();
+    const int top = 4;
+    const int bottom = 4 + FMemo->fontMetrics().height();
+    const int left = std::min(CaretX(0), CaretX(1));
+    const int right = std::max(CaretX(0), CaretX(1));
+    std::vector<int> sides;
+    std::vector<int> ink; // columns with ink between the box's top and bottom lines
+    for (int x = left; x <= right; ++x) {
+        int dark = 0;
+        for (int y = top; y < bottom; ++y)
+            dark += Dark(image.pixel(x, y));
+        if (dark * 10 >= (bottom - top) * 7) {
+            sides.push_back(x);
+            continue;
+        }
+        for (int y = top + 3; y < bottom - 3; ++y)
+            if (Dark(image.pixel(x, y))) {
+                ink.push_back(x);
+                break;
+            }
+    }
+    QCOMPARE(sides.size(), std::size_t { 2 });
+    const auto inside = std::count_if(ink.begin(), ink.end(), [&](int x) { return x > sides[0] && x < sides[1]; });
+    QVERIFY(inside > 0);
+    if (!marked)
+        QVERIFY2(!ink.empty() && ink.front() > sides[0] + 1 && ink.back() < sides[1] - 1,
+            qPrintable(
+                QString("sides %1 %2, label %3 to %4").arg(sides[0]).arg(sides[1]).arg(ink.front()).arg(ink.back())));
+}
+
+QTEST_MAIN(TextMemoPaintTest)
+#include "TextMemoPaintTest.moc"
