@@ -3,9 +3,9 @@
 
 #include "AppErrors.h"
 #include "FileDescriptor.h"
+#include "ReplacementFile.h"
 #include "TextBytes.h"
 #include "TextFileParts.h"
-#include "WindowsReplace.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 #include "ReplacingFile.h"
 
 #include "CliErrors.h"
-#include "WindowsReplace.h"
+#include "ReplacementFile.h"
 #include "WindowsText.h"
 
 #include <windows.h>
@@ -14,7 +14,7 @@
 // Windows has no unnamed files and no symbolic links a user makes in passing:
 // the new file always has a name beside OUT, and OUT is the path as given.
 // A killed program may leave that file behind. The window's Save does the
-// same (format/WindowsReplace.h).
+// same (format/ReplacementFile.h).
 
 TReplacingFile::TReplacingFile(std::string path, TTemporaryKind)
     : FPath(std::move(path))

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: BSD-2-Clause
-#include "WindowsReplace.h"
+#include "ReplacementFile.h"
 
 #include <windows.h>
 
