@@ -226,7 +226,8 @@ void TextMemoTest::copiedTextStaysAsCopied()
     Press(FMemo, "C+A Del C+Z");
     QCOMPARE(FMemo->ByteText(), std::string("1 tXo three"));
     const QMimeData* copied = QApplication::clipboard()->mimeData();
-    QCOMPARE(copied->text(), QString::fromUtf8("t\xEF\xBF\xBDo"));
+    // 0xFF is no UTF-8, and a y with diaeresis in Windows-1252.
+    QCOMPARE(copied->text(), QString::fromUtf8(InCodePage1252 ? "t\xC3\xBFo" : "t\xEF\xBF\xBDo"));
     QCOMPARE(copied->data(TTextMemo::BytesMimeType), QByteArray("t\xFFo"));
     // Pasted back, byte for byte, and the same once the editor is gone.
     Press(FMemo, "C+End C+V");

@@ -13,13 +13,6 @@
 
 namespace {
 
-TByteDocument Document(const std::string& bytes)
-{
-    TByteDocument document;
-    document.Assign(std::string(bytes));
-    return document;
-}
-
 constexpr char32_t Marker(unsigned char b)
 {
     return InvalidByteBase + b;
@@ -30,7 +23,8 @@ constexpr char32_t Marker(unsigned char b)
 TEST(CodePage, SingleByteCharactersAndMarkers)
 {
     const TCodePage page(1252);
-    const TByteDocument document = Document("e\xE9\x80\x8A\x9F\xA0\t\x81\x7F\x01");
+    TByteDocument document;
+    document.Assign("e\xE9\x80\x8A\x9F\xA0\t\x81\x7F\x01");
     const std::vector<char32_t> expected
         = { U'e', 0xE9, 0x20AC, 0x160, 0x178, 0xA0, U'\t', Marker(0x81), Marker(0x7F), Marker(0x01) };
     for (std::size_t pos = 0; pos < expected.size(); ++pos) {
@@ -62,7 +56,8 @@ TEST(CodePage, DoubleByteCharacterSteps)
         { "a\x88", { 0, 1, 2 }, { U'a', Marker(0x88) } },
     };
     for (const TCase& test : cases) {
-        const TByteDocument document = Document(test.Bytes);
+        TByteDocument document;
+        document.Assign(std::string(test.Bytes));
         std::vector<std::size_t> forward { 0 };
         std::vector<char32_t> codes;
         for (std::size_t pos = 0; pos < document.Size();) {
