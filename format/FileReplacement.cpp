@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
-#include <pwd.h>
 #include <optional>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
