@@ -63,6 +63,9 @@ program_pid=$!
 started+=("$program_pid")
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | head -n 1) ||
     fail "the main window did not appear"
+# The window holds the text and the password in the clear: no core file may keep them.
+grep -Eq '^Max core file size +0 +0 ' "/proc/$program_pid/limits" ||
+    fail "the window may leave a core file: $(grep 'core file' "/proc/$program_pid/limits")"
 
 # The outer rectangle is the frame window's, the client's parent.
 outer_rectangle() {
