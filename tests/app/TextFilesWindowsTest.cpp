@@ -5,6 +5,7 @@
 #include "TextFiles.h"
 
 #include "AppErrors.h"
+#include "ErrorOf.h"
 #include "FileContents.h"
 
 #include <QDir>
@@ -15,26 +16,8 @@
 #include <windows.h>
 
 #include <cerrno>
-#include <cstring>
-#include <functional>
-#include <optional>
 
 namespace {
-
-std::optional<std::string> ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return std::nullopt;
-}
-
-QString ErrnoReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The system's own text, without its closing period.
 QString WindowsReason(DWORD error)
@@ -141,8 +124,8 @@ void TextFilesWindowsTest::saveErrorsKeepTheOldFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing folder") << QStringLiteral("no-folder/a.txt") << ErrnoReason(ENOENT);
-    QTest::newRow("a folder") << QStringLiteral("folder") << ErrnoReason(EISDIR);
+    QTest::newRow("missing folder") << QStringLiteral("no-folder/a.txt") << SystemText(ENOENT);
+    QTest::newRow("a folder") << QStringLiteral("folder") << SystemText(EISDIR);
     QTest::newRow("read-only file") << QStringLiteral("read-only.txt") << WindowsReason(ERROR_ACCESS_DENIED);
     QTest::newRow("a device") << QStringLiteral("NUL") << QStringLiteral("Not a regular file");
 }
@@ -188,9 +171,9 @@ void TextFilesWindowsTest::loadErrors_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing file") << QStringLiteral("missing.txt") << ErrnoReason(ENOENT);
-    QTest::newRow("missing folder") << QStringLiteral("no-folder/a.txt") << ErrnoReason(ENOENT);
-    QTest::newRow("a folder") << QStringLiteral(".") << ErrnoReason(EISDIR);
+    QTest::newRow("missing file") << QStringLiteral("missing.txt") << SystemText(ENOENT);
+    QTest::newRow("missing folder") << QStringLiteral("no-folder/a.txt") << SystemText(ENOENT);
+    QTest::newRow("a folder") << QStringLiteral(".") << SystemText(EISDIR);
     QTest::newRow("a device") << QStringLiteral("NUL") << QStringLiteral("Not a regular file");
 }
 

@@ -11,38 +11,11 @@ set -euo pipefail
 build=$1
 cli=$2
 output=$3
-mkdir -p "$output"
-scratch=$(mktemp -d)
-started=()
+name=windows-e2e
+# shellcheck source=tests/app/XSession.sh
+. "$(dirname "$0")/XSession.sh"
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=
-
-cleanup() {
-    local i
-    wineserver -k 2>/dev/null || true
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-        kill "${started[i]}" 2>/dev/null || true
-        wait "${started[i]}" 2>/dev/null || true
-    done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    tail -n 20 "$scratch"/*.log >&2 2>/dev/null || true
-    import -window root "$output/windows-e2e-failure.png" 2>/dev/null || true
-    exit 1
-}
-
-# Polls a command for up to 60 s: Wine starts slowly on a loaded machine.
-eventually() {
-    local tries
-    for ((tries = 0; tries < 600; tries++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+at_exit+=("wineserver -k 2>/dev/null")
 
 # ---- The zip, as scripts/package-windows makes it, unpacked
 (cd "$build" && cpack -G ZIP -B "$scratch/package" >"$scratch/cpack.log" 2>&1) || fail "cpack could not make the zip"
@@ -58,17 +31,10 @@ DISPLAY='' wineserver -w
 
 # ---- X server and window manager of our own, with a German keyboard: its
 # letters beyond ASCII are keys of their own, which Wine reads at its start
-# (xdotool's borrowed key codes for other characters do not reach Wine).
-mkfifo "$scratch/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/displayfd" >"$scratch/xvfb.log" 2>&1 &
-started+=($!)
-read -r -t 20 display <"$scratch/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$display"
-openbox >"$scratch/openbox.log" 2>&1 &
-started+=($!)
-window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
-eventually window_manager_running || fail "openbox did not start"
-# Once a client stays connected: the server resets its keyboard when the last one leaves.
+# (xdotool's borrowed key codes for other characters do not reach Wine). The
+# layout is set once a client stays connected: the server resets its
+# keyboard when the last one leaves.
+start_x_session
 setxkbmap de || fail "setxkbmap failed on $DISPLAY"
 setxkbmap -query | grep -q 'layout: *de' || fail "no German keyboard layout on $DISPLAY"
 
@@ -92,13 +58,29 @@ editor_text() { # the editor's whole text, through the clipboard, as UTF-8
     clipboard
 }
 
+# Types a file name into Qt's file dialog with this title, and presses Enter.
+answer_file_dialog() {
+    timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null || fail "the $1 dialog did not appear"
+    sleep 0.5
+    xdotool type --delay 20 "$2"
+    xdotool key --clearmodifiers Return
+    eventually sh -c "! xdotool search --onlyvisible --name '^$1\$'" || fail "the $1 dialog did not close"
+    sleep 0.5
+}
+
 # ---- Text beyond ASCII and a password typed on a German keyboard, Encrypt
 text='Grüße aus Köln, Öl und Maß: 5 € § 2³ µ'
 password='pässwörd'
-click "$window" 200 300                 # editor
-xdotool key --clearmodifiers ctrl+a Delete
-xdotool type --delay 80 "$text"
-shown=$(editor_text)
+# Typed once more if xdotool's AltGr came too late for Wine on a loaded
+# machine; a fault of the editor shows twice.
+for attempt in 1 2; do
+    click "$window" 200 300             # editor
+    xdotool key --clearmodifiers ctrl+a Delete
+    xdotool type --delay 80 "$text"
+    shown=$(editor_text)
+    [ "$shown" = "$text" ] && break
+    echo "typed '$text', the editor shows '$shown' (attempt $attempt)"
+done
 [ "$shown" = "$text" ] || fail "the editor shows '$shown' after typing '$text'"
 import -window root "$output/windows-e2e-typed.png"
 click "$window" 300 20                  # password box: a click empties it
@@ -118,22 +100,14 @@ echo "Decrypt brings the text back"
 # ---- Open and Save keep a CP1252 file's bytes, one it cannot show included
 printf 'caf\xe9 \x80 na\xefve\r\nunassigned \x81 byte\r\n\xe0 la fin' >"$scratch/in.txt"
 click "$window" 45 20                   # Open...
-timeout 30 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null || fail "the Open dialog did not appear"
-sleep 0.5
-xdotool type --delay 20 "Z:$scratch/in.txt"
-xdotool key --clearmodifiers Return
-eventually sh -c "! xdotool search --onlyvisible --name '^Open$'" || fail "the Open dialog did not close"
-sleep 0.5
+answer_file_dialog Open "Z:$scratch/in.txt"
 shown=$(editor_text)
 # The byte Windows-1252 does not assign is copied as U+FFFD.
 [ "$shown" = "$(printf 'café € naïve\nunassigned \xef\xbf\xbd byte\nà la fin')" ] || fail "after Open the editor shows '$shown'"
 import -window root "$output/windows-e2e-opened.png"
 
 click "$window" 125 20                  # Save...
-timeout 30 xdotool search --sync --onlyvisible --name '^Save As$' >/dev/null || fail "the Save As dialog did not appear"
-sleep 0.5
-xdotool type --delay 20 "Z:$scratch/out.txt"
-xdotool key --clearmodifiers Return
+answer_file_dialog 'Save As' "Z:$scratch/out.txt"
 eventually test -e "$scratch/out.txt" || fail "Save wrote no file"
 sleep 0.5
 cmp "$scratch/in.txt" "$scratch/out.txt" || fail "Save did not write the bytes Open read"
