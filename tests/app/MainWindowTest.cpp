@@ -26,12 +26,12 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
-
-#include <functional>
-#include <memory>
 
 namespace {
 
