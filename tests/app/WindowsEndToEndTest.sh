@@ -39,7 +39,15 @@ setxkbmap de || fail "setxkbmap failed on $DISPLAY"
 setxkbmap -query | grep -q 'layout: *de' || fail "no German keyboard layout on $DISPLAY"
 
 # ---- The program
-wine "$program" >"$scratch/program.log" 2>&1 &
+# A fake browser, found first: Wine hands a web address the shell opens to
+# the Linux side's xdg-open.
+mkdir "$scratch/bin"
+cat >"$scratch/bin/xdg-open" <<FAKE
+#!/bin/sh
+printf '%s\n' "\$1" >>"$scratch/opened"
+FAKE
+chmod +x "$scratch/bin/xdg-open"
+PATH="$scratch/bin:$PATH" wine "$program" >"$scratch/program.log" 2>&1 &
 program_pid=$!
 started+=("$program_pid")
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | head -n 1) ||
@@ -112,6 +120,18 @@ eventually test -e "$scratch/out.txt" || fail "Save wrote no file"
 sleep 0.5
 cmp "$scratch/in.txt" "$scratch/out.txt" || fail "Save did not write the bytes Open read"
 echo "Open and Save kept the CP1252 bytes exactly"
+
+# ---- About: a picture click goes through the shell to the browser
+click "$window" 747 20                  # About
+about=$(timeout 30 xdotool search --sync --onlyvisible --name '^About Marrowleaf version 1.0$' | head -n 1) ||
+    fail "the About window did not appear"
+sleep 0.5
+click "$about" 308 204                  # upper picture
+picture_opened() { grep -qx 'https://marrowleaf.example.org/pictures' "$scratch/opened"; }
+eventually picture_opened || fail "the picture click did not reach the browser"
+echo "picture click opened $(cat "$scratch/opened") through the shell"
+import -window root "$output/windows-e2e-about.png"
+xdotool windowactivate --sync "$about" key --clearmodifiers alt+F4
 
 # ---- Closing the main window ends the program with exit code 0
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
