@@ -19,7 +19,9 @@ TByteDocument::TByteDocument() = default;
 
 TByteDocument::~TByteDocument()
 {
-    BeforeChange(0, Size(), 0);
+    // A snapshot takes its copy and leaves the list.
+    while (!FSnapshots.empty())
+        FSnapshots.back()->TakeCopy();
     WipeStorage(FBytes);
 }
 
