@@ -10,7 +10,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#if QT_CONFIG(settings)
 #include <QSettings>
+#endif
 
 namespace {
 
@@ -21,19 +23,21 @@ constexpr const char* TahomaFiles[] = {
 
 constexpr int WindowFontHeight = 11;
 
-// Below a device no file can be read or created, by root either.
-constexpr char NowhereFolder[] = "/dev/null";
-
 // Qt's own file dialog keeps the folders the user visited in a settings file
 // of Qt's, written when a dialog closes and read when the next one opens.
 // Where a user keeps files is private, and this program stores nothing, so
-// every settings path leads nowhere.
+// every settings path leads nowhere. Qt for Windows is built without
+// settings (scripts/build-qt-windows): there they would go to the registry.
 void StoreNoSettings()
 {
+#if QT_CONFIG(settings)
+    // Below a device no file can be read or created, by root either.
+    const QString nowhere = QStringLiteral("/dev/null");
     for (const QSettings::Format format : { QSettings::NativeFormat, QSettings::IniFormat }) {
         for (const QSettings::Scope scope : { QSettings::UserScope, QSettings::SystemScope })
-            QSettings::setPath(format, scope, QString::fromLatin1(NowhereFolder));
+            QSettings::setPath(format, scope, nowhere);
     }
+#endif
 }
 
 // The icon at every size it is drawn at, so that the desktop shows a drawing

@@ -19,7 +19,7 @@ std::string ErrorDisplayText(std::string message)
 void ShowErrorBox(QWidget* parent, const std::string& message)
 {
     QMessageBox box(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle),
-        QString::fromLocal8Bit(ErrorDisplayText(message)), QMessageBox::Ok, parent);
+        QString::fromStdString(ErrorDisplayText(message)), QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -7,10 +7,8 @@
 // The editing commands' view of the rows: the layout answers.
 class TLayoutRowMap final : public TRowMap {
 public:
-    TLayoutRowMap(TRowLayout& layout, const TByteDocument& document, const TTextRules& rules)
+    explicit TLayoutRowMap(TRowLayout& layout)
         : FLayout(layout)
-        , FDocument(document)
-        , FRules(rules)
     {
     }
 
@@ -22,10 +20,9 @@ public:
     }
     double XOf(std::size_t row, std::size_t pos) override { return FLayout.XOf(row, pos); }
     std::size_t PositionAt(std::size_t row, double x) override { return FLayout.PositionAt(row, x); }
-    bool RightToLeft(std::size_t pos) override { return ParagraphRightToLeft(FDocument, FRules, pos); }
+    // The layout keeps each paragraph's direction once it has been asked.
+    bool RightToLeft(std::size_t pos) override { return FLayout.RightToLeft(pos); }
 
 private:
     TRowLayout& FLayout;
-    const TByteDocument& FDocument;
-    const TTextRules& FRules;
 };

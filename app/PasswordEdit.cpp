@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "PasswordEdit.h"
 
-#include "MLCwipe.h"
+#include "CodePageText.h"
 
 #include <QAction>
 #include <QMouseEvent>
@@ -47,9 +47,7 @@ TPasswordEdit::TPasswordEdit(const QString& prompt, QWidget* parent)
 
 std::string TPasswordEdit::ByteText() const
 {
-    QByteArray local = text().toLocal8Bit();
-    TWipeOnExit wipeLocal(local.data(), static_cast<std::size_t>(local.size()));
-    return std::string(local.constData(), static_cast<std::size_t>(local.size()));
+    return BytesOfEnteredText(text());
 }
 
 bool TPasswordEdit::IsRevealed() const noexcept

@@ -16,7 +16,8 @@ class TPasswordEdit : public QLineEdit {
 public:
     TPasswordEdit(const QString& prompt, QWidget* parent);
 
-    // The text as the commands take it: bytes of the system's 8-bit code page.
+    // The text as the commands take it: bytes of the system's 8-bit code page;
+    // a character that the code page cannot represent is refused (EMemoError).
     std::string ByteText() const;
 
     bool IsUntouched() const noexcept { return FUntouched; }

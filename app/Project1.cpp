@@ -13,15 +13,19 @@
 namespace {
 
 // Without a display Qt aborts with several lines of its own; one line that
-// says what to do serves better.
+// says what to do serves better. A Windows session always has one.
 bool HasDisplay()
 {
+#ifdef _WIN32
+    return true;
+#else
     for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
         const char* value = std::getenv(variable);
         if (value && *value)
             return true;
     }
     return false;
+#endif
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "ReadableText.h"
 
+#include "CodePage.h"
+
 #include <cstddef>
 
 namespace {
@@ -44,6 +46,8 @@ TLead LeadOf(unsigned char byte) noexcept
 
 bool IsReadableText(std::string_view bytes) noexcept
 {
+    if (const TCodePage* page = EditorCodePage())
+        return page->IsReadable(bytes);
     std::size_t i = 0;
     while (i < bytes.size()) {
         const auto lead = static_cast<unsigned char>(bytes[i++]);

@@ -52,8 +52,10 @@ void TRowLayout::SetFont(const QFont& font)
     FRowHeight = std::ceil(metrics.height());
     FAscent = metrics.ascent();
     FAverageAdvance = std::max<qreal>(1, metrics.averageCharWidth());
-    for (std::size_t c = 0; c < FAsciiAdvance.size(); ++c)
-        FAsciiAdvance[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    // Printable ASCII only: control characters are drawn as markers, and the
+    // Windows GDI font engine has been seen to crash measuring them.
+    for (char16_t c = ' '; c < 0x7F; ++c)
+        FAsciiAdvance[c] = metrics.horizontalAdvance(QChar(c));
     FAsciiAdvance['\t'] = TabSpaces * FAsciiAdvance[' '];
     // The widest label, then a pixel of room and the box's line on each side.
     const QFontMetricsF markerMetrics(FMarkerFont);

@@ -2,6 +2,7 @@
 #include "TextMemo.h"
 
 #include "AppErrors.h"
+#include "CodePageText.h"
 #include "DisplayText.h"
 #include "ErrorDisplay.h"
 #include "RowPainter.h"
@@ -53,13 +54,17 @@ TWipedString BytesFromMimeData(const QMimeData* source)
         WipeStorage(data);
         return bytes;
     }
-    // Text from other programs: UTF-8 with the editor's CR LF breaks.
+    // Text from other programs, in the editor's code page with its CR LF breaks.
     QString text = source->text();
-    QByteArray utf8 = text.toUtf8();
+    TWipedString entered;
+    try {
+        entered = TWipedString(BytesOfEnteredText(text));
+    } catch (...) {
+        WipeStorage(text);
+        throw;
+    }
     WipeStorage(text);
-    TWipedString bytes(NormaliseLineBreaks(UpToFirstZero(ViewOf(utf8))));
-    WipeStorage(utf8);
-    return bytes;
+    return TWipedString(NormaliseLineBreaks(UpToFirstZero(entered.View())));
 }
 
 bool SameBytes(const TByteDocument& document, std::string_view bytes)
@@ -538,7 +543,7 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
         } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             InsertBytes("\r\n");
         } else if (IsTypedText(event)) {
-            InsertBytes(event->text().toUtf8().toStdString(), true);
+            InsertBytes(BytesOfEnteredText(event->text()), true);
         } else {
             event->ignore();
         }
@@ -737,7 +742,7 @@ void TTextMemo::inputMethodEvent(QInputMethodEvent* event)
         if (!event->commitString().isEmpty()) {
             // A step of its own, which typing right after it joins.
             FHistory.Seal();
-            InsertBytes(event->commitString().toUtf8().toStdString(), true);
+            InsertBytes(BytesOfEnteredText(event->commitString()), true);
         }
     });
     FPreedit = event->preeditString();

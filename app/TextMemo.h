@@ -168,7 +168,7 @@ private:
     TEditHistory FHistory;
     TRowLayout FLayout { FDocument };
     TQtTextRules FRules;
-    TLayoutRowMap FRows { FLayout, FDocument, FRules };
+    TLayoutRowMap FRows { FLayout };
     std::int64_t FCapacity = DefaultCapacity;
     std::size_t FCaret = 0;
     std::size_t FAnchor = 0;

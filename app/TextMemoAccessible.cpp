@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "TextMemoAccessible.h"
 
+#include "CodePageText.h"
 #include "DisplayText.h"
+#include "ErrorDisplay.h"
 #include "TextMemo.h"
 
 #include <QAccessibleWidget>
@@ -79,8 +81,11 @@ public:
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString& text) override
     {
-        Memo()->SetSelection(Byte(start), Byte(end));
-        Memo()->InsertBytes(text.toUtf8().toStdString());
+        // A screen reader's edit is the user's: refused text is shown, not thrown through Qt.
+        RunHandler(Memo()->window(), [&] {
+            Memo()->SetSelection(Byte(start), Byte(end));
+            Memo()->InsertBytes(BytesOfEnteredText(text));
+        });
     }
 
 private:

@@ -16,7 +16,9 @@ using TOpenReport = std::function<void(bool opened)>;
 // requester is destroyed.
 using TWebOpener = std::function<void(const QString& address, QWidget* owner, QObject* requester, TOpenReport report)>;
 
-// Runs the desktop's opener and reports success only when it ends with
-// status 0: Qt's own desktop services report success as soon as the opener
-// starts, browser or not. Nothing waits for it and nothing is shown.
+// Hands the address to the desktop's handler. On Linux that runs the
+// desktop's opener and reports success only when it ends with status 0: Qt's
+// own desktop services report success as soon as the opener starts, browser
+// or not. Nothing waits for it and nothing is shown. On Windows the shell
+// opens it (WebAddressWindows.cpp) and answers at once.
 void OpenWithDesktop(const QString& address, QWidget* owner, QObject* requester, TOpenReport report);

@@ -41,8 +41,6 @@ public:
 private:
     std::string FPath; // as given, and as messages name it
 #ifdef _WIN32
-    void OpenNamedTemporary(const std::string& folder, const std::string& base);
-
     std::string FTemporaryPath;
     int FFd = -1;
     bool FCommitted = false;

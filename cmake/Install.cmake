@@ -1,20 +1,23 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # How the programs and their manual pages are installed, as a Debian package
-# wants them.
+# wants them; on Windows, as one folder.
 include(GNUInstallDirs)
 
 # A program, with what Debian's strip leaves out as well when CPack strips it:
 # the .comment section, which names the compiler that built each object.
 function(marrowleaf_install_program target)
-  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(NOT WIN32)
-    install(CODE "
-      if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
-                        COMMAND_ERROR_IS_FATAL ANY)
-      endif()")
+  if(WIN32)
+    # One folder that runs as it is, the programs beside the DLLs they load.
+    install(TARGETS ${target} RUNTIME DESTINATION .)
+    return()
   endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
 endfunction()
 
 # SOURCE compressed into COMPRESSED with gzip -9n, which stores no file name

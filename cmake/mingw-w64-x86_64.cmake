@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: BSD-2-Clause
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (the posix thread
 # model, which has std::thread), the programs run by Wine:
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DMARROWLEAF_APP=OFF
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#         -DMARROWLEAF_WINDOWS_QT="$(scripts/build-qt-windows)"
+# or, without the window, -DMARROWLEAF_APP=OFF in place of the Qt folder.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,13 +17,19 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The C and C++ runtimes linked in, so that each .exe runs on its own with no
-# DLL beside it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Qt for Windows and libjpeg, which scripts/build-qt-windows builds into a
+# folder of their own: -DMARROWLEAF_WINDOWS_QT=FOLDER. Qt's moc, rcc and uic
+# are the build machine's, of the same version.
+if(MARROWLEAF_WINDOWS_QT)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${MARROWLEAF_WINDOWS_QT} ${MARROWLEAF_WINDOWS_QT}/libjpeg-turbo)
+  set(QT_HOST_PATH /usr)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
 
 # ctest runs the test programs under Wine in a prefix of the build's own,
 # headless and quiet. The prefix is made once with wineboot -i before the
 # build (scripts/test does); test discovery already runs the programs.
+# -DMARROWLEAF_WINE=OFF leaves the emulator out (scripts/build-qt-windows).
 find_program(MARROWLEAF_WINE NAMES wine wine64)
 if(MARROWLEAF_WINE)
   set(MARROWLEAF_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix the tests run in")

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "Utf8Chars.h"
 
+#include "CodePage.h"
+
 namespace {
 
 bool IsContinuation(unsigned char b) noexcept
@@ -12,6 +14,8 @@ bool IsContinuation(unsigned char b) noexcept
 
 TUtf8Char CharAt(const TByteDocument& document, std::size_t pos) noexcept
 {
+    if (const TCodePage* page = EditorCodePage())
+        return page->CharAt(document, pos);
     const auto lead = static_cast<unsigned char>(document.At(pos));
     if (lead < 0x80)
         return { lead, 1, true };
@@ -60,6 +64,8 @@ std::size_t NextCharEnd(const TByteDocument& document, std::size_t pos) noexcept
 
 std::size_t PreviousCharStart(const TByteDocument& document, std::size_t pos) noexcept
 {
+    if (const TCodePage* page = EditorCodePage())
+        return page->PreviousCharStart(document, pos);
     const auto last = static_cast<unsigned char>(document.At(pos - 1));
     if (last == '\n' && pos >= 2 && document.At(pos - 2) == '\r')
         return pos - 2;
@@ -79,6 +85,8 @@ std::size_t PreviousCharStart(const TByteDocument& document, std::size_t pos) no
 
 std::size_t CharStartAtOrBefore(const TByteDocument& document, std::size_t pos) noexcept
 {
+    if (const TCodePage* page = EditorCodePage())
+        return page->CharStartAtOrBefore(document, pos);
     if (pos == 0 || pos >= document.Size())
         return pos;
     if (document.At(pos) == '\n' && document.At(pos - 1) == '\r')

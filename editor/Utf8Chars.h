@@ -8,6 +8,8 @@
 
 // The editor's characters: each valid UTF-8 sequence is one, each byte that
 // is not part of one is one (shown as a marker), and a CR LF pair is one.
+// Where Windows' ANSI code page is not UTF-8, the same functions read that
+// code page's characters instead (CodePage.h).
 
 struct TUtf8Char {
     char32_t Code; // the byte itself when not Valid

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <random>
 #include <sys/stat.h>
@@ -58,11 +60,30 @@ std::string TemporaryName(const std::string& target, const std::string& suffix)
         + suffix;
 }
 
+// The process's umask, read where the kernel shows it: setting and restoring
+// it would, for that moment, let another thread of the window create files
+// without it.
+std::optional<mode_t> UmaskShown()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return std::nullopt;
+}
+
 // The permissions a newly created file gets: 0666 less the umask.
 mode_t NewFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 0;
+    if (const auto shown = UmaskShown()) {
+        mask = *shown;
+    } else {
+        mask = ::umask(0);
+        ::umask(mask);
+    }
     return 0666 & ~mask;
 }
 

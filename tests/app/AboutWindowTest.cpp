@@ -282,6 +282,9 @@ void AboutWindowTest::plainLabelsDoNothing()
 // window: only status 0 turns it purple.
 void AboutWindowTest::desktopOpenerReportsWhatHappened()
 {
+#ifdef _WIN32
+    QSKIP("Linux's desktop opener; Windows hands the address to the shell at once");
+#endif
     TFakeDesktopOpener desktop;
     FForm->SetWebOpener(OpenWithDesktop);
     FMain->RzButton5->click();
@@ -323,6 +326,9 @@ void AboutWindowTest::desktopOpenerReportsWhatHappened()
 
 void AboutWindowTest::noDesktopOpener()
 {
+#ifdef _WIN32
+    QSKIP("Linux's desktop opener; Windows hands the address to the shell at once");
+#endif
     TFakeDesktopOpener desktop;
     desktop.Remove();
     FForm->SetWebOpener(OpenWithDesktop);

@@ -6,47 +6,10 @@
 set -euo pipefail
 program=$1
 output=$2
-mkdir -p "$output"
-scratch=$(mktemp -d)
-started=()
-
-cleanup() {
-    local i
-    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-        kill "${started[i]}" 2>/dev/null || true
-        wait "${started[i]}" 2>/dev/null || true
-    done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    tail -n 20 "$scratch"/*.log >&2 2>/dev/null || true
-    import -window root "$output/e2e-failure.png" 2>/dev/null || true
-    exit 1
-}
-
-# Polls a command for up to 30 s: a loaded machine starts X clients slowly.
-eventually() {
-    local tries
-    for ((tries = 0; tries < 300; tries++)); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# ---- X server and window manager of our own
-mkfifo "$scratch/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/displayfd" >"$scratch/xvfb.log" 2>&1 &
-started+=($!)
-read -r -t 20 display <"$scratch/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$display"
-openbox >"$scratch/openbox.log" 2>&1 &
-started+=($!)
-window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
-eventually window_manager_running || fail "openbox did not start"
+name=e2e
+# shellcheck source=tests/app/XSession.sh
+. "$(dirname "$0")/XSession.sh"
+start_x_session
 
 # ---- A fake browser, found before any real one: it notes what it was asked to open
 mkdir "$scratch/bin"
@@ -63,6 +26,9 @@ program_pid=$!
 started+=("$program_pid")
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | head -n 1) ||
     fail "the main window did not appear"
+# The window holds the text and the password in the clear: no core file may keep them.
+grep -Eq '^Max core file size +0 +0 ' "/proc/$program_pid/limits" ||
+    fail "the window may leave a core file: $(grep 'core file' "/proc/$program_pid/limits")"
 
 # The outer rectangle is the frame window's, the client's parent.
 outer_rectangle() {

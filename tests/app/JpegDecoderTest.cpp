@@ -51,6 +51,10 @@ void JpegDecoderTest::resourcePicturesDecode()
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer, "jpeg");
+#ifdef _WIN32
+    if (!reader.canRead())
+        QSKIP("Qt for Windows is built here without its JPEG reader; the Linux build compares every pixel");
+#endif
     QVERIFY2(reader.canRead(), "Qt's JPEG reader is missing");
     const QImage reference = reader.read().convertToFormat(QImage::Format_RGB888);
     QVERIFY(bytes.contains(QByteArray("\xFF\xC2", 2))); // start of a progressive frame

@@ -2,6 +2,7 @@
 // The main window, offscreen on a 1920 x 1080 screen with no window frame, so
 // outer size and client size are the same.
 #include "AppSetup.h"
+#include "EditorCodePage.h"
 #include "ErrorDisplay.h"
 #include "FileContents.h"
 #include "FlatButton.h"
@@ -27,6 +28,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -499,22 +504,27 @@ void MainWindowTest::openFile()
 void MainWindowTest::bytesSurvive_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("readable"); // else Decrypt warns
-    QTest::newRow("invalid UTF-8") << QByteArray("a\xFF\xFE\xC3(\xE2\x82 \x80\xED\xA0\x80z") << false;
-    QTest::newRow("Latin-1") << QByteArray("caf\xE9\r\n") << false;
+    // Else Decrypt warns: as UTF-8 on Linux, and under Wine, whose ANSI code
+    // page is Windows-1252, as that, which lacks 0x81, 0x8D, 0x8F, 0x90 and
+    // 0x9D (glibc's iconv agrees).
+    QTest::addColumn<bool>("readableUtf8");
+    QTest::addColumn<bool>("readable1252");
+    QTest::newRow("invalid UTF-8") << QByteArray("a\xFF\xFE\xC3(\xE2\x82 \x80\xED\xA0\x80z") << false << true;
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9\r\n") << false << true;
     QTest::newRow("no-break space") << QByteArray("a\xC2\xA0"
                                                   "b\r\n")
-                                    << true;
+                                    << true << true;
     QTest::newRow("line and paragraph separators") << QByteArray("a\xE2\x80\xA8"
                                                                  "b\xE2\x80\xA9"
                                                                  "c")
-                                                   << true;
-    QTest::newRow("lone CR") << QByteArray("one\rtwo\r") << true;
-    QTest::newRow("lone LF") << QByteArray("one\ntwo\n") << true;
-    QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\re\r\r\n") << true;
-    QTest::newRow("right to left and combining") << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D e\xCC\x81") << true;
-    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD") << true;
-    QTest::newRow("controls and tab") << QByteArray("\x01\t\x1B\x7F") << false;
+                                                   << true << true;
+    QTest::newRow("lone CR") << QByteArray("one\rtwo\r") << true << true;
+    QTest::newRow("lone LF") << QByteArray("one\ntwo\n") << true << true;
+    QTest::newRow("mixed breaks") << QByteArray("a\r\nb\nc\rd\n\re\r\r\n") << true << true;
+    QTest::newRow("right to left and combining")
+        << QByteArray("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D e\xCC\x81") << true << false;
+    QTest::newRow("emoji") << QByteArray("\xF0\x9F\x98\x80\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD") << true << false;
+    QTest::newRow("controls and tab") << QByteArray("\x01\t\x1B\x7F") << false << false;
 }
 
 // Every byte string without a zero byte survives Decrypt then Encrypt
@@ -522,7 +532,9 @@ void MainWindowTest::bytesSurvive_data()
 void MainWindowTest::bytesSurvive()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(bool, readable);
+    QFETCH(bool, readableUtf8);
+    QFETCH(bool, readable1252);
+    const bool readable = InCodePage1252 ? readable1252 : readableUtf8;
     TForm1& form = *FForm;
     const std::string plain = bytes.toStdString();
     const std::string encrypted = OpenSslEncryptedText(TForm1::PasswordPrompt, plain);
@@ -579,14 +591,17 @@ void MainWindowTest::fileErrorsReachTheErrorBox()
     QCOMPARE(box->Title, QStringLiteral("Marrowleaf"));
     QCOMPARE(box->Icon, QMessageBox::Critical);
     QCOMPARE(box->Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(box->Text, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing));
+    QCOMPARE(box->Text,
+        QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(QDir::toNativeSeparators(missing)));
     QCOMPARE(form.RzMemo1->ByteText(), std::string("kept"));
 
     const QString noFolder = FDir.filePath(QStringLiteral("no-folder/a.txt"));
     FSaveDouble.Answer = noFolder;
     box = CatchMessageBox([&] { form.RzButton2->click(); });
     QVERIFY(box);
-    QCOMPARE(box->Text, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(noFolder));
+    QCOMPARE(box->Text,
+        QStringLiteral("Cannot create file \"%1\". No such file or directory.")
+            .arg(QDir::toNativeSeparators(noFolder)));
 
     // The window goes on working after an error.
     form.RzButton3->click();
@@ -615,7 +630,8 @@ void MainWindowTest::saveTargetChangedAfterTheDialog()
     FSaveDouble.Meanwhile = [&] { QDir(folder).removeRecursively(); };
     const auto box = CatchMessageBox([&] { form.RzButton2->click(); });
     QVERIFY(box);
-    QCOMPARE(box->Text, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(inside));
+    QCOMPARE(box->Text,
+        QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(QDir::toNativeSeparators(inside)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("picked.txt") });
 }
@@ -721,12 +737,15 @@ void MainWindowTest::realSaveDialogAddsNoExtension()
 }
 
 // Qt's own dialog would keep the folders visited in a settings file in the
-// configuration folder, and show them again next time.
+// configuration folder, and show them again next time; on Windows, in the
+// registry, under Software\QtProject.
 void MainWindowTest::dialogsStoreNothing()
 {
     const QString config = FHome.filePath(QStringLiteral(".config"));
+#ifndef _WIN32
     // The fresh folder is where settings would go.
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), config);
+#endif
 
     TForm1& form = *FForm;
     QDir(FDir.path()).mkpath(QStringLiteral("private/deeper"));
@@ -739,6 +758,11 @@ void MainWindowTest::dialogsStoreNothing()
         QCOMPARE(dialog->FileName(), path);
     }
     QCOMPARE(EntriesBelow(FHome.path()), QStringList { config });
+#ifdef _WIN32
+    HKEY key = nullptr;
+    QCOMPARE(
+        ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\QtProject", 0, KEY_READ, &key), LONG { ERROR_FILE_NOT_FOUND });
+#endif
 }
 
 void MainWindowTest::aboutShowsOneWindow()

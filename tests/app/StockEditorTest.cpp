@@ -5,8 +5,11 @@
 // Where rows matter, both get the same width and font and the properties a
 // user relies on are checked on both.
 #include "AppSetup.h"
+#include "CodePageText.h"
 #include "DisplayText.h"
+#include "EditorCodePage.h"
 #include "KeyScript.h"
+#include "MLCexception.h"
 #include "TextMemo.h"
 
 #include <QApplication>
@@ -63,9 +66,19 @@ void SetOurs(TTextMemo& memo, const QString& text, int anchor, int caret)
 {
     QString withBreaks = text;
     withBreaks.replace(u'\n', QLatin1String("\r\n"));
-    memo.SetByteText(withBreaks.toUtf8().toStdString());
+    memo.SetByteText(BytesOfEnteredText(withBreaks));
     memo.ClearUndoHistory();
     memo.SetSelection(ByteAfterUnits(memo.Document(), 0, anchor), ByteAfterUnits(memo.Document(), 0, caret));
+}
+
+bool InEditorCodePage(const QString& text)
+{
+    try {
+        BytesOfEnteredText(text);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 QString Describe(const TState& state)
@@ -226,6 +239,11 @@ void StockEditorTest::keysAgree()
     QFETCH(QString, script);
     QFETCH(QString, oursText);
     QFETCH(int, oursCaret);
+
+    // Under Wine the editor holds Windows-1252: a text it cannot hold cannot
+    // be compared, nor typed.
+    if (InCodePage1252 && !InEditorCodePage(text + script))
+        QSKIP("beyond Windows-1252");
 
     SetStock(*FStock, text, anchor, caret);
     FStock->setFocus();

@@ -2,6 +2,7 @@
 // Plain text files and the editor's byte text, without a window.
 #include "TextFiles.h"
 #include "AppErrors.h"
+#include "ErrorOf.h"
 #include "FileContents.h"
 #include "ReadableText.h"
 #include "TextBytes.h"
@@ -22,21 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString SystemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-std::optional<std::string> ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return std::nullopt;
-}
 
 // Every entry below a folder with what it holds, so a failed save can be
 // shown to have changed nothing and left nothing behind.

@@ -3,6 +3,7 @@
 // screen readers, and that a long line is laid out only where it is seen.
 #include "TextMemo.h"
 #include "AppSetup.h"
+#include "EditorCodePage.h"
 #include "KeyScript.h"
 
 #include <QAccessible>
@@ -81,7 +82,9 @@ void TextMemoTest::keys_data()
     QTest::newRow("Backspace takes a marker") << QByteArray("a\xFF"
                                                             "b")
                                               << 2 << "BS" << QByteArray("ab");
-    QTest::newRow("Backspace takes a whole UTF-8 character") << QByteArray("x\xC3\xA9") << 3 << "BS" << QByteArray("x");
+    if (!InCodePage1252)
+        QTest::newRow("Backspace takes a whole UTF-8 character")
+            << QByteArray("x\xC3\xA9") << 3 << "BS" << QByteArray("x");
     QTest::newRow("Delete takes CR LF as one") << QByteArray("a\r\nb") << 1 << "Del" << QByteArray("ab");
     QTest::newRow("Right steps over CR LF") << QByteArray("a\r\nb") << 1 << "Right t:X" << QByteArray("a\r\nXb");
     QTest::newRow("Shift+Right selects, typing replaces")
@@ -201,15 +204,13 @@ void TextMemoTest::clipboardCarriesExactBytes()
     FMemo->SelectAll();
     FMemo->Copy();
     const QMimeData* copied = QApplication::clipboard()->mimeData();
-    QCOMPARE(copied->text(), QString::fromUtf8("a\xEF\xBF\xBD\nb"));
+    QCOMPARE(copied->text(), QString::fromUtf8(InCodePage1252 ? "a\xC3\xA9\nb" : "a\xEF\xBF\xBD\nb"));
     QCOMPARE(copied->data(TTextMemo::BytesMimeType), QByteArray("a\xE9\r\nb"));
-    // Text from elsewhere comes in as UTF-8 with CR LF breaks.
+    // Text from elsewhere comes in as the code page's bytes with CR LF breaks.
     QApplication::clipboard()->setText(QString::fromUtf8("x\n\xC3\xA9"));
     FMemo->SetSelection(0, 0);
     FMemo->Paste();
-    QCOMPARE(FMemo->ByteText(),
-        std::string("x\r\n\xC3\xA9"
-                    "a\xE9\r\nb"));
+    QCOMPARE(FMemo->ByteText(), std::string(InCodePage1252 ? "x\r\n\xE9" : "x\r\n\xC3\xA9") + "a\xE9\r\nb");
 }
 
 void TextMemoTest::copiedTextStaysAsCopied()
@@ -225,7 +226,8 @@ void TextMemoTest::copiedTextStaysAsCopied()
     Press(FMemo, "C+A Del C+Z");
     QCOMPARE(FMemo->ByteText(), std::string("1 tXo three"));
     const QMimeData* copied = QApplication::clipboard()->mimeData();
-    QCOMPARE(copied->text(), QString::fromUtf8("t\xEF\xBF\xBDo"));
+    // 0xFF is no UTF-8, and a y with diaeresis in Windows-1252.
+    QCOMPARE(copied->text(), QString::fromUtf8(InCodePage1252 ? "t\xC3\xBFo" : "t\xEF\xBF\xBDo"));
     QCOMPARE(copied->data(TTextMemo::BytesMimeType), QByteArray("t\xFFo"));
     // Pasted back, byte for byte, and the same once the editor is gone.
     Press(FMemo, "C+End C+V");
@@ -241,15 +243,13 @@ void TextMemoTest::inputMethod()
     QInputMethodEvent preedit(QStringLiteral("ka"), {});
     QApplication::sendEvent(FMemo, &preedit);
     QCOMPARE(FMemo->ByteText(), std::string("ab"));
+    // A kana, or where the code page has none, an accented letter.
+    const QString committed = QString::fromUtf8(InCodePage1252 ? "\xC3\xA9" : "\xE3\x81\x8B");
     QInputMethodEvent commit;
-    commit.setCommitString(QString::fromUtf8("\xE3\x81\x8B"));
+    commit.setCommitString(committed);
     QApplication::sendEvent(FMemo, &commit);
-    QCOMPARE(FMemo->ByteText(),
-        std::string("a\xE3\x81\x8B"
-                    "b"));
-    QCOMPARE(FMemo->inputMethodQuery(Qt::ImSurroundingText).toString(),
-        QString::fromUtf8("a\xE3\x81\x8B"
-                          "b"));
+    QCOMPARE(FMemo->ByteText(), "a" + std::string(InCodePage1252 ? "\xE9" : "\xE3\x81\x8B") + "b");
+    QCOMPARE(FMemo->inputMethodQuery(Qt::ImSurroundingText).toString(), "a" + committed + "b");
     QCOMPARE(FMemo->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
     QVERIFY(FMemo->inputMethodQuery(Qt::ImEnabled).toBool());
 }
@@ -263,9 +263,11 @@ void TextMemoTest::accessibility()
     QAccessibleTextInterface* text = memo->textInterface();
     QAccessibleEditableTextInterface* editable = memo->editableTextInterface();
     QVERIFY(text && editable);
-    QCOMPARE(memo->text(QAccessible::Value), QString::fromUtf8("one\n\xEF\xBF\xBD two"));
+    // 0xFF is no UTF-8, and a y with diaeresis in Windows-1252.
+    const QString shown = QString::fromUtf8(InCodePage1252 ? "\xC3\xBF two" : "\xEF\xBF\xBD two");
+    QCOMPARE(memo->text(QAccessible::Value), "one\n" + shown);
     QCOMPARE(text->characterCount(), 9);
-    QCOMPARE(text->text(4, 9), QString::fromUtf8("\xEF\xBF\xBD two"));
+    QCOMPARE(text->text(4, 9), shown);
     FMemo->SetSelection(0, 3);
     QCOMPARE(text->cursorPosition(), 3);
     int start = -1;
@@ -408,6 +410,8 @@ void TextMemoTest::rowsWrapAtWords()
 
 void TextMemoTest::shapedRunsPlaceCaretAndClicks()
 {
+    if (InCodePage1252)
+        QSKIP("Windows-1252 has neither combining marks nor Hebrew");
     // "ae" with a combining acute accent, then "b": the accent belongs to the e.
     FMemo->SetByteText("ae\xCC\x81"
                        "b");
@@ -511,19 +515,24 @@ void MoveWithButton(QWidget* view, QPoint point)
 
 void TextMemoTest::clickGestures()
 {
-    const std::string text = "say \xE2\x80\x9Cquoted\xE2\x80\x9D now\r\nsecond line here\r\nthird";
+    // Curly quotation marks, in the editor's code page.
+    const std::string open = InCodePage1252 ? "\x93" : "\xE2\x80\x9C";
+    const std::string close = InCodePage1252 ? "\x94" : "\xE2\x80\x9D";
+    const std::string text = "say " + open + "quoted" + close + " now\r\nsecond line here\r\nthird";
+    const std::size_t second = text.find("second");
+    const std::size_t third = text.find("third");
     FMemo->SetByteText(text);
     QWidget* view = FMemo->viewport();
-    const QPoint inQuoted = PointOf(FMemo, 10);
-    const QPoint inSecond = PointOf(FMemo, 24);
-    const QPoint inHere = PointOf(FMemo, 37); // nearer the end of "here" than its start
+    const QPoint inQuoted = PointOf(FMemo, text.find("quoted") + 2);
+    const QPoint inSecond = PointOf(FMemo, second + 2);
+    const QPoint inHere = PointOf(FMemo, second + 15); // nearer the end of "here" than its start
     // A double-click takes the word, not the quotation marks around it.
     QTest::mouseDClick(view, Qt::LeftButton, {}, inQuoted);
     QCOMPARE(FMemo->SelectedBytes(), std::string("quoted"));
     // A third click soon after takes the paragraph with its line break.
     QTest::mousePress(view, Qt::LeftButton, {}, inQuoted);
     QTest::mouseRelease(view, Qt::LeftButton, {}, inQuoted);
-    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 22));
+    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, second));
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     // A double-click then a drag extends by whole words.
     QTest::mouseDClick(view, Qt::LeftButton, {}, inSecond);
@@ -537,7 +546,7 @@ void TextMemoTest::clickGestures()
     QTest::mousePress(view, Qt::LeftButton, {}, inQuoted);
     MoveWithButton(view, inSecond);
     QTest::mouseRelease(view, Qt::LeftButton, {}, inSecond);
-    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, 40));
+    QCOMPARE(FMemo->SelectedBytes(), text.substr(0, third));
     // A click in the padding above the first row shown lands on that row.
     std::string lines;
     for (int i = 0; i < 100; ++i)

@@ -7,11 +7,13 @@
 #include "CliTestSupport.h"
 #include "PasswordCommands.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* ProtectedSymlinks = "/proc/sys/fs/protected_symlinks";
+constexpr const char* SettingLock = "/run/lock/marrowleaf-protected-symlinks.lock";
 constexpr uid_t NobodyId = 65534;
 
 std::string ReadSetting(const char* path)
@@ -53,6 +56,11 @@ protected:
         CliTest::SetUp();
         if (::geteuid() != 0)
             GTEST_SKIP() << "another user's part needs root, to be that user with setpriv";
+        // The setting is the whole machine's: test runs in other build
+        // folders take turns, or one would restore what another had set.
+        FSettingLock = ::open(SettingLock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (FSettingLock < 0 || ::flock(FSettingLock, LOCK_EX) != 0)
+            GTEST_SKIP() << "no lock on " << SettingLock;
         FOldProtection = ReadSetting(ProtectedSymlinks);
         if (FOldProtection.empty() || !WriteSetting(ProtectedSymlinks, "1"))
             GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
@@ -82,6 +90,8 @@ protected:
     {
         if (!FOldProtection.empty())
             WriteSetting(ProtectedSymlinks, FOldProtection);
+        if (FSettingLock >= 0)
+            ::close(FSettingLock); // and with it the lock
         if (FHavePeers) {
             for (const char* home : { "gpg-root", "gpg-nobody" })
                 Shell(std::string("gpgconf --homedir ") + home + " --kill gpg-agent");
@@ -144,6 +154,7 @@ protected:
 
 private:
     std::string FOldProtection;
+    int FSettingLock = -1;
 };
 
 // The cases of the table: who runs the tools, the name they are given, the

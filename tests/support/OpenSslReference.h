@@ -6,7 +6,8 @@
 
 // The encrypted text as OpenSSL computes it: AES-192 in CFB-8, keyed with the
 // SHA-1 digest of the password followed by four zero bytes, starting from the
-// encryption of the zero block; then Base64 on one line.
+// encryption of the zero block; then Base64 on one line. The Windows build
+// computes the same with libgcrypt (GcryptReference.cpp).
 std::string OpenSslEncryptedText(std::string_view password, std::string_view text);
 
 // The key and the first chaining vector of that text, as "openssl enc -K -iv"

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause
+# The Windows package as a user gets it: the zip unpacked into a fresh Wine
+# prefix with nothing else installed, marrowleaf.exe started on its own X
+# server with a window manager and driven from outside. The text is in the
+# prefix's ANSI code page, 1252: what the window encrypts must equal what
+# the build machine's marrowleaf-cli makes of the same bytes, and Open and
+# Save must keep a file's bytes exactly.
+# Usage: WindowsEndToEndTest.sh BUILD_FOLDER LINUX_MARROWLEAF_CLI OUTPUT_FOLDER
+set -euo pipefail
+build=$1
+cli=$2
+output=$3
+name=windows-e2e
+# shellcheck source=tests/app/XSession.sh
+. "$(dirname "$0")/XSession.sh"
+export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=
+at_exit+=("wineserver -k 2>/dev/null")
+
+# ---- The zip, as scripts/package-windows makes it, unpacked
+(cd "$build" && cpack -G ZIP -B "$scratch/package" >"$scratch/cpack.log" 2>&1) || fail "cpack could not make the zip"
+zip=$(ls "$scratch"/package/marrowleaf-*-windows-x86_64.zip)
+mkdir "$scratch/unpacked"
+(cd "$scratch/unpacked" && cmake -E tar xf "$zip")
+program=$(ls "$scratch"/unpacked/*/marrowleaf.exe)
+echo "zip: $(basename "$zip"), $(du -k "$zip" | cut -f1) KiB"
+
+# ---- A fresh prefix, made without a display
+DISPLAY='' wineboot -i >"$scratch/wineboot.log" 2>&1
+DISPLAY='' wineserver -w
+
+# ---- X server and window manager of our own, with a German keyboard: its
+# letters beyond ASCII are keys of their own, which Wine reads at its start
+# (xdotool's borrowed key codes for other characters do not reach Wine). The
+# layout is set once a client stays connected: the server resets its
+# keyboard when the last one leaves.
+start_x_session
+setxkbmap de || fail "setxkbmap failed on $DISPLAY"
+setxkbmap -query | grep -q 'layout: *de' || fail "no German keyboard layout on $DISPLAY"
+
+# ---- The program
+# A fake browser, found first: Wine hands a web address the shell opens to
+# the Linux side's xdg-open.
+mkdir "$scratch/bin"
+cat >"$scratch/bin/xdg-open" <<FAKE
+#!/bin/sh
+printf '%s\n' "\$1" >>"$scratch/opened"
+FAKE
+chmod +x "$scratch/bin/xdg-open"
+PATH="$scratch/bin:$PATH" wine "$program" >"$scratch/program.log" 2>&1 &
+program_pid=$!
+started+=("$program_pid")
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | head -n 1) ||
+    fail "the main window did not appear"
+sleep 1
+
+click() { # window x y, in client coordinates
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.3
+}
+clipboard() { xclip -o -selection clipboard; }
+editor_text() { # the editor's whole text, through the clipboard, as UTF-8
+    click "$window" 200 300
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    sleep 0.5
+    clipboard
+}
+
+# Types a file name into Qt's file dialog with this title, and presses Enter.
+answer_file_dialog() {
+    timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null || fail "the $1 dialog did not appear"
+    sleep 0.5
+    xdotool type --delay 20 "$2"
+    xdotool key --clearmodifiers Return
+    eventually sh -c "! xdotool search --onlyvisible --name '^$1\$'" || fail "the $1 dialog did not close"
+    sleep 0.5
+}
+
+# ---- Text beyond ASCII and a password typed on a German keyboard, Encrypt
+text='Grüße aus Köln, Öl und Maß: 5 € § 2³ µ'
+password='pässwörd'
+# Typed once more if xdotool's AltGr came too late for Wine on a loaded
+# machine; a fault of the editor shows twice.
+for attempt in 1 2; do
+    click "$window" 200 300             # editor
+    xdotool key --clearmodifiers ctrl+a Delete
+    xdotool type --delay 80 "$text"
+    shown=$(editor_text)
+    [ "$shown" = "$text" ] && break
+    echo "typed '$text', the editor shows '$shown' (attempt $attempt)"
+done
+[ "$shown" = "$text" ] || fail "the editor shows '$shown' after typing '$text'"
+import -window root "$output/windows-e2e-typed.png"
+click "$window" 300 20                  # password box: a click empties it
+xdotool type --delay 80 "$password"
+click "$window" 591 20                  # Encrypt
+printf '%s' "$password" | iconv -f UTF-8 -t CP1252 >"$scratch/password"
+expected=$(printf '%s' "$text" | iconv -f UTF-8 -t CP1252 | "$cli" encrypt --password-file "$scratch/password")
+shown=$(editor_text)
+[ "$shown" = "$expected" ] || fail "the window's line is '$shown', marrowleaf-cli's for the CP1252 bytes '$expected'"
+echo "encrypted line equals marrowleaf-cli's for the same CP1252 bytes"
+import -window root "$output/windows-e2e-encrypted.png"
+
+click "$window" 669 20                  # Decrypt
+[ "$(editor_text)" = "$text" ] || fail "Decrypt shows '$(clipboard)', expected '$text'"
+echo "Decrypt brings the text back"
+
+# ---- Open and Save keep a CP1252 file's bytes, one it cannot show included
+printf 'caf\xe9 \x80 na\xefve\r\nunassigned \x81 byte\r\n\xe0 la fin' >"$scratch/in.txt"
+click "$window" 45 20                   # Open...
+answer_file_dialog Open "Z:$scratch/in.txt"
+shown=$(editor_text)
+# The byte Windows-1252 does not assign is copied as U+FFFD.
+[ "$shown" = "$(printf 'café € naïve\nunassigned \xef\xbf\xbd byte\nà la fin')" ] || fail "after Open the editor shows '$shown'"
+import -window root "$output/windows-e2e-opened.png"
+
+click "$window" 125 20                  # Save...
+answer_file_dialog 'Save As' "Z:$scratch/out.txt"
+eventually test -e "$scratch/out.txt" || fail "Save wrote no file"
+sleep 0.5
+cmp "$scratch/in.txt" "$scratch/out.txt" || fail "Save did not write the bytes Open read"
+echo "Open and Save kept the CP1252 bytes exactly"
+
+# ---- About: a picture click goes through the shell to the browser
+click "$window" 747 20                  # About
+about=$(timeout 30 xdotool search --sync --onlyvisible --name '^About Marrowleaf version 1.0$' | head -n 1) ||
+    fail "the About window did not appear"
+sleep 0.5
+click "$about" 308 204                  # upper picture
+picture_opened() { grep -qx 'https://marrowleaf.example.org/pictures' "$scratch/opened"; }
+eventually picture_opened || fail "the picture click did not reach the browser"
+echo "picture click opened $(cat "$scratch/opened") through the shell"
+import -window root "$output/windows-e2e-about.png"
+xdotool windowactivate --sync "$about" key --clearmodifiers alt+F4
+
+# ---- Closing the main window ends the program with exit code 0
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+for ((i = 0; i < 200; i++)); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its main window closed"
+status=0
+wait "$program_pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with exit code $status"
+echo "PASS"

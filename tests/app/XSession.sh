@@ -1,0 +1,53 @@
+# SPDX-License-Identifier: BSD-2-Clause
+# shellcheck shell=bash disable=SC2154
+# Sourced by the end-to-end tests: a scratch folder, an X server with a window
+# manager of their own, and the helpers around them. The caller sets output
+# (the folder for screenshots) and name (the screenshots' prefix) first, and
+# may add commands to run at the end to at_exit.
+mkdir -p "$output"
+scratch=$(mktemp -d)
+started=()
+at_exit=()
+
+cleanup() {
+    local i
+    for command in "${at_exit[@]}"; do
+        eval "$command" || true
+    done
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        kill "${started[i]}" 2>/dev/null || true
+        wait "${started[i]}" 2>/dev/null || true
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    tail -n 20 "$scratch"/*.log >&2 2>/dev/null || true
+    import -window root "$output/$name-failure.png" 2>/dev/null || true
+    exit 1
+}
+
+# Polls a command for up to 60 s: a loaded machine starts X clients slowly.
+eventually() {
+    local tries
+    for ((tries = 0; tries < 600; tries++)); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Xvfb on a free display, and openbox on it; DISPLAY names it afterwards.
+start_x_session() {
+    mkfifo "$scratch/displayfd"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/displayfd" >"$scratch/xvfb.log" 2>&1 &
+    started+=($!)
+    read -r -t 20 display <"$scratch/displayfd" || fail "Xvfb did not start"
+    export DISPLAY=":$display"
+    openbox >"$scratch/openbox.log" 2>&1 &
+    started+=($!)
+    window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+    eventually window_manager_running || fail "openbox did not start"
+}
