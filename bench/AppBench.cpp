@@ -325,6 +325,25 @@ template <class Editor> void KeystrokeNearTop(benchmark::State& state, Editor& e
     state.counters["first_ms"] = first;
 }
 
+// A key typed over a large text just selected and copied, from key press to
+// painted: the moment the editor must copy what it offered on the
+// clipboard, as the text under it is about to change.
+template <class Editor> void TypeOverCopied(benchmark::State& state, Editor& editor)
+{
+    const std::string text = PlainText(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetText(editor, text);
+        Painted(editor);
+        QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&editor, Qt::Key_C, Qt::ControlModifier);
+        Painted(editor);
+        state.ResumeTiming();
+        QTest::keyClick(&editor, Qt::Key_X);
+        Painted(editor);
+    }
+}
+
 // Shift+Left with the whole of a large text selected, from key press to
 // painted: each change of the selection is offered as the X primary selection.
 template <class Editor> void ShiftLeftInSelection(benchmark::State& state, Editor& editor)
@@ -479,6 +498,17 @@ void ArabicRowsWarm(benchmark::State& state)
     ArabicRowsLaidOut(state, true);
 }
 
+void EditorTypeOverCopiedOurs(benchmark::State& state)
+{
+    const auto editor = OurEditor();
+    TypeOverCopied(state, *editor);
+}
+void EditorTypeOverCopiedStock(benchmark::State& state)
+{
+    const auto editor = StockEditor();
+    TypeOverCopied(state, *editor);
+}
+
 constexpr std::int64_t LongLine = 1400000;
 constexpr std::int64_t LongerLine = 13600000;
 
@@ -514,6 +544,7 @@ EDITOR_PAIR(EditorCtrlEnd, MiB10, 2);
 BENCHMARK(EditorKeystrokeOurs)->Arg(LongerLine)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EditorKeystrokeStock)->Arg(LongerLine)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 EDITOR_PAIR(EditorShiftLeft, MB20, 10);
+EDITOR_PAIR(EditorTypeOverCopied, MB20, 3);
 // Setting the stock editor's text of 10 M paragraphs takes about 100 s and
 // 6 GB: once, with a few keystrokes after it.
 BENCHMARK(EditorKeystrokeNearTopOurs)->Arg(MiB100)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -698,6 +729,8 @@ void PrintEditorTable(const TTimesReporter& times)
     const std::string mb20 = std::to_string(MB20);
     PrintRow("Shift+Left with 20 MB selected", times.Time("EditorShiftLeftOurs/" + mb20),
         times.Time("EditorShiftLeftStock/" + mb20), "<= 16 ms");
+    PrintRow("a key typed over 20 MB just copied (the copy made then)", times.Time("EditorTypeOverCopiedOurs/" + mb20),
+        times.Time("EditorTypeOverCopiedStock/" + mb20), "");
     std::fflush(stdout);
     PrintRow("memory growth, Ctrl+A then Ctrl+C of 20 MB (MB)", MemoryInChild("--select-copy-growth", "ours"),
         MemoryInChild("--select-copy-growth", "stock"), "<= 25 MB");

@@ -19,7 +19,9 @@ TByteDocument::TByteDocument() = default;
 
 TByteDocument::~TByteDocument()
 {
-    BeforeChange(0, Size(), 0);
+    // A snapshot takes its copy and leaves the list.
+    while (!FSnapshots.empty())
+        FSnapshots.back()->TakeCopy();
     WipeStorage(FBytes);
 }
 
@@ -148,9 +150,7 @@ void TByteDocument::Assign(std::string&& bytes)
     WipeStorage(FBytes);
     FBytes = std::move(bytes);
     FGapStart = FGapEnd = FBytes.size();
-    std::vector<std::size_t> starts { 0 };
-    ScanBreaks(0, FBytes.size(), starts);
-    FParagraphs.Assign(std::move(starts));
+    FParagraphs.Rebuild([this](std::vector<std::size_t>& starts) { ScanBreaks(0, FBytes.size(), starts); });
 }
 
 std::string TByteDocument::Release()
@@ -161,7 +161,7 @@ std::string TByteDocument::Release()
     std::string bytes = std::move(FBytes);
     FBytes.clear();
     FGapStart = FGapEnd = 0;
-    FParagraphs.Assign({ 0 });
+    FParagraphs.Rebuild([](std::vector<std::size_t>&) {});
     return bytes;
 }
 

@@ -137,12 +137,3 @@ void TParagraphIndex::Remove(std::size_t first, std::size_t last)
     else if (FStepIndex >= first)
         FStepIndex = first - 1;
 }
-
-void TParagraphIndex::Assign(std::vector<std::size_t>&& starts) noexcept
-{
-    FStarts = std::move(starts);
-    FGapStart = FStarts.size();
-    FGapLength = 0;
-    FStepIndex = FStarts.size() - 1;
-    FStepLength = 0;
-}

@@ -33,8 +33,17 @@ public:
     void Insert(std::size_t index, const std::vector<std::size_t>& starts);
     // Removes the paragraphs [first, last); the first paragraph stays.
     void Remove(std::size_t first, std::size_t last);
-    // Takes the sorted starts of a whole text; the first is 0.
-    void Assign(std::vector<std::size_t>&& starts) noexcept;
+    // Starts again with the sorted starts that scan appends to the first, 0,
+    // in storage that an earlier text left as large as it needed.
+    template <class Scan> void Rebuild(Scan&& scan)
+    {
+        FStarts.assign(1, 0);
+        scan(FStarts);
+        FGapStart = FStarts.size();
+        FGapLength = 0;
+        FStepIndex = FStarts.size() - 1;
+        FStepLength = 0;
+    }
 
 private:
     std::size_t& Stored(std::size_t index) noexcept { return FStarts[index < FGapStart ? index : index + FGapLength]; }

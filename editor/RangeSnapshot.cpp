@@ -26,6 +26,11 @@ void TRangeSnapshot::BeforeChange(std::size_t pos, std::size_t removed, std::siz
         FTo = FTo - removed + inserted;
         return;
     }
+    TakeCopy();
+}
+
+void TRangeSnapshot::TakeCopy()
+{
     FCopy = std::make_unique<TByteDocument>();
     FCopy->Assign(FSource->Copy(FFrom, FTo - FFrom));
     FTo -= FFrom;

@@ -29,6 +29,8 @@ private:
     // Called by the document before it replaces removed bytes at pos by
     // inserted ones.
     void BeforeChange(std::size_t pos, std::size_t removed, std::size_t inserted);
+    // Copies the bytes and stops reading from the document.
+    void TakeCopy();
 
     const TByteDocument* FSource;
     std::unique_ptr<TByteDocument> FCopy;

@@ -224,7 +224,13 @@ TEST(ByteModel, SnapshotsCopyOnlyWhenTheirBytesChange)
     EXPECT_EQ(document->Text(), "1 >tWo! three");
     EXPECT_EQ(bytes(two), "two");
 
+    // Those still reading from a document take their copies when it goes,
+    // of an empty document too.
     const TRangeSnapshot three(*document, 8, 13);
     document.reset();
     EXPECT_EQ(bytes(three), "three");
+    auto empty = std::make_unique<TByteDocument>();
+    const TRangeSnapshot nothing(*empty, 0, 0);
+    empty.reset();
+    EXPECT_EQ(bytes(nothing), "");
 }
