@@ -8,6 +8,7 @@
 #include "DisplayText.h"
 #include "EditorCodePage.h"
 #include "MLCexception.h"
+#include "MemoWindow.h"
 #include "ModalCatcher.h"
 #include "PasswordEdit.h"
 #include "TextMemo.h"
@@ -63,12 +64,7 @@ void CodePageTextTest::initTestCase()
 
 void CodePageTextTest::init()
 {
-    FWindow = std::make_unique<QWidget>();
-    FWindow->resize(400, 300);
-    FMemo = new TTextMemo(FWindow.get());
-    FMemo->setGeometry(0, 0, 400, 300);
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QVERIFY(ShowMemo(FWindow, FMemo, QSize(400, 300)));
     FMemo->setFocus();
 }
 

@@ -168,13 +168,5 @@ eventually about_hidden || fail "the About window did not close"
 kill -0 "$program_pid" 2>/dev/null || fail "closing the About window ended the program"
 
 # ---- Closing the main window ends the program with exit code 0
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-for ((i = 0; i < 100; i++)); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its main window closed"
-status=0
-wait "$program_pid" || status=$?
-[ "$status" -eq 0 ] || { cat "$scratch/program.log" >&2; fail "the program ended with exit code $status"; }
+close_and_expect_exit_zero "$window" 10
 echo "PASS"

@@ -10,6 +10,7 @@
 #include "EditorCodePage.h"
 #include "KeyScript.h"
 #include "MLCexception.h"
+#include "MemoWindow.h"
 #include "TextMemo.h"
 
 #include <QApplication>
@@ -109,14 +110,8 @@ private:
 
 void StockEditorTest::init()
 {
-    FWindow = std::make_unique<QWidget>();
-    FWindow->resize(400, 300);
-    FMemo = new TTextMemo(FWindow.get());
-    FMemo->setGeometry(0, 0, 400, 300);
-    FMemo->setFont(TahomaFont(13));
-    FWindow->show();
+    QVERIFY(ShowMemo(FWindow, FMemo, QSize(400, 300), TahomaFont(13)));
     FStock = StockEditor(FMemo->font(), FMemo->size());
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
     QVERIFY(QTest::qWaitForWindowExposed(FStock.get()));
 }
 

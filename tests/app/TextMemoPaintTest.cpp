@@ -3,6 +3,7 @@
 // stock QPlainTextEdit, the selection's colours, the caret at the view's
 // edge and the boxes of bytes that have no picture of their own.
 #include "EditorText.h"
+#include "MemoWindow.h"
 #include "TextMemo.h"
 
 #include <QPlainTextEdit>
@@ -63,13 +64,7 @@ private:
 
 void TextMemoPaintTest::init()
 {
-    FWindow = std::make_unique<QWidget>();
-    FWindow->resize(400, 200);
-    FMemo = new TTextMemo(FWindow.get());
-    FMemo->setGeometry(0, 0, 400, 200);
-    FMemo->setFont(EditorFont());
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QVERIFY(ShowMemo(FWindow, FMemo, QSize(400, 200), EditorFont()));
 }
 
 void TextMemoPaintTest::cleanup()

@@ -5,6 +5,7 @@
 #include "AppSetup.h"
 #include "EditorCodePage.h"
 #include "KeyScript.h"
+#include "MemoWindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -58,13 +59,7 @@ private:
 
 void TextMemoTest::init()
 {
-    FWindow = std::make_unique<QWidget>();
-    FWindow->resize(400, 300);
-    FMemo = new TTextMemo(FWindow.get());
-    FMemo->setGeometry(0, 0, 400, 300);
-    FMemo->setFont(TahomaFont(13));
-    FWindow->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    QVERIFY(ShowMemo(FWindow, FMemo, QSize(400, 300), TahomaFont(13)));
     FMemo->setFocus();
 }
 

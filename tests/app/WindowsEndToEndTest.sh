@@ -134,13 +134,5 @@ import -window root "$output/windows-e2e-about.png"
 xdotool windowactivate --sync "$about" key --clearmodifiers alt+F4
 
 # ---- Closing the main window ends the program with exit code 0
-xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-for ((i = 0; i < 200; i++)); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its main window closed"
-status=0
-wait "$program_pid" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with exit code $status"
+close_and_expect_exit_zero "$window" 20
 echo "PASS"

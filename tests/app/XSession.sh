@@ -51,3 +51,18 @@ start_x_session() {
     window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
     eventually window_manager_running || fail "openbox did not start"
 }
+
+# Closes the main window with Alt+F4: the program started as program_pid,
+# writing to $scratch/program.log, must end by itself within the given
+# seconds, with status 0.
+close_and_expect_exit_zero() {
+    local window=$1 seconds=$2 i status=0
+    xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+    for ((i = 0; i < seconds * 10; i++)); do
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its main window closed"
+    wait "$program_pid" || status=$?
+    [ "$status" -eq 0 ] || { cat "$scratch/program.log" >&2; fail "the program ended with exit code $status"; }
+}
