@@ -35,12 +35,6 @@ extern "C" void RemoveAndEnd(int signal)
     errno = savedErrno;
 }
 
-TFileReplacement::TTemporaryKind FormatKind(TReplacingFile::TTemporaryKind kind)
-{
-    return kind == TReplacingFile::TTemporaryKind::Named ? TFileReplacement::TTemporaryKind::Named
-                                                         : TFileReplacement::TTemporaryKind::UnnamedWherePossible;
-}
-
 } // namespace
 
 TReplacingFile::TRemovalOnSignals::TRemovalOnSignals()
@@ -67,7 +61,7 @@ TReplacingFile::TReplacingFile(std::string path, TTemporaryKind kind)
     : FPath(std::move(path))
 {
     try {
-        FFile.emplace(FPath, FormatKind(kind));
+        FFile.emplace(FPath, kind);
     } catch (const EFileReplacement& error) {
         throw ECliFailure(Message(error, FPath));
     }

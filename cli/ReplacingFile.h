@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "TemporaryFileKind.h"
+
 #include <string>
 
 #ifndef _WIN32
@@ -21,10 +23,7 @@
 // signal removes the new file before the program ends.
 class TReplacingFile {
 public:
-    enum class TTemporaryKind {
-        UnnamedWherePossible, // no name until Commit, so even a killed program leaves none
-        Named, // the way taken where the system has no unnamed files
-    };
+    using TTemporaryKind = TTemporaryFileKind;
 
     explicit TReplacingFile(std::string path, TTemporaryKind kind = TTemporaryKind::UnnamedWherePossible);
     ~TReplacingFile();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "TemporaryFileKind.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,10 +43,7 @@ private:
 
 class TFileReplacement {
 public:
-    enum class TTemporaryKind {
-        UnnamedWherePossible, // no name until Commit, so even a killed program leaves none
-        Named, // the way taken where the system has no unnamed files
-    };
+    using TTemporaryKind = TTemporaryFileKind;
 
     explicit TFileReplacement(const std::string& path, TTemporaryKind kind = TTemporaryKind::UnnamedWherePossible);
     ~TFileReplacement();
