@@ -9,11 +9,11 @@
 #include <string_view>
 #include <utility>
 
-// Bytes of the text held apart from the document (an undo step's removed
-// bytes, a file being read) whose storage is wiped whenever it is given up:
-// when destroyed, overwritten or outgrown. A plain std::string leaves every
-// buffer it frees as it was. The bytes given to Append and Prepend must not
-// lie in this string.
+// Secret bytes (a password, the editor's text held apart from its document:
+// an undo step's removed bytes, a file being read) whose storage is wiped
+// whenever it is given up: when destroyed, overwritten or outgrown, and the
+// bytes removed at once. A plain std::string leaves every buffer it frees as
+// it was. The bytes given to Append and Prepend must not lie in this string.
 class TWipedString {
 public:
     TWipedString() = default;
@@ -62,6 +62,7 @@ public:
         Reserve(size);
         FBytes.resize(size);
     }
+    void Append(char c) { Append(std::string_view(&c, 1)); }
     void Append(std::string_view bytes)
     {
         Reserve(FBytes.size() + bytes.size());
@@ -71,6 +72,18 @@ public:
     {
         Reserve(FBytes.size() + bytes.size());
         FBytes.insert(0, bytes);
+    }
+    void RemoveLast() noexcept
+    {
+        if (!FBytes.empty()) {
+            WipeBytes(&FBytes.back(), 1);
+            FBytes.pop_back();
+        }
+    }
+    void Clear() noexcept
+    {
+        WipeBytes(FBytes.data(), FBytes.size());
+        FBytes.clear();
     }
     // Gives the bytes away; whoever takes them wipes them.
     std::string Take() noexcept
