@@ -243,7 +243,9 @@ void TShapedRow::Draw(QPainter& painter, QPointF topLeft, qreal ascent, std::siz
             selections.append({ start, end - start, selected });
     }
     painter.setPen(colours.Text);
-    // Only the row's line: those of its context lie far above and below.
-    const QRectF row(-OutOfSight, 0, 2 * OutOfSight, FLine.height());
-    FLayout.draw(&painter, topLeft + QPointF(0, ascent - FLine.ascent()), selections, row);
+    // Only the row's line: those of its context lie far above and below. The
+    // clip is in the painter's coordinates, where the row's line is drawn.
+    const QPointF origin = topLeft + QPointF(0, ascent - FLine.ascent());
+    const QRectF row(-OutOfSight, origin.y(), 2 * OutOfSight, FLine.height());
+    FLayout.draw(&painter, origin, selections, row);
 }

@@ -80,6 +80,10 @@ void TextMemoPaintTest::shapedTextAsAStockEditor_data()
     QTest::newRow("Arabic") << Utf8(
         u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end");
     QTest::newRow("a Hebrew paragraph") << Utf8(u"\u05E9\u05DC\u05D5\u05DD world 12!");
+    // Shaped rows below the first: each is drawn where its row lies.
+    QTest::newRow("Arabic, Hebrew and emoji below the first row")
+        << Utf8(u"plain first row\r\nArabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
+                u"end\r\nemoji \U0001F468\u200D\U0001F469\u200D\U0001F467 ok\r\n\u05E9\u05DC\u05D5\u05DD world 12!");
 }
 
 void TextMemoPaintTest::shapedTextAsAStockEditor()
@@ -98,8 +102,8 @@ void TextMemoPaintTest::shapedTextAsAStockEditor()
     const QImage theirs = stock.viewport()->grab().toImage();
     stock.hide();
     const QImage ours = Painted();
-    const std::vector<int> inkOurs = InkPerColumn(ours, 0, 30);
-    const std::vector<int> inkTheirs = InkPerColumn(theirs, 0, 30);
+    const std::vector<int> inkOurs = InkPerColumn(ours, 0, ours.height());
+    const std::vector<int> inkTheirs = InkPerColumn(theirs, 0, theirs.height());
     int difference = 0;
     int total = 0;
     for (std::size_t x = 0; x < std::min(inkOurs.size(), inkTheirs.size()); ++x) {
