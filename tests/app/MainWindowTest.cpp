@@ -658,6 +658,14 @@ void MainWindowTest::capacityRefusesLargeTexts()
     // Within the limit as a file, beyond it once its LF breaks are CR LF.
     WriteAll(path, QByteArray(600, '\n'));
     QVERIFY(refused([&] { form.RzButton1->click(); }));
+#ifdef Q_OS_LINUX
+    // Longer than its size says (a /proc file says 0): read to its end and
+    // refused, not cut at the limit. The program's name alone is longer than 8.
+    form.RzMemo1->SetCapacity(8);
+    FOpenDouble.Answer = QStringLiteral("/proc/self/cmdline");
+    QVERIFY(refused([&] { form.RzButton1->click(); }));
+    form.RzMemo1->SetCapacity(1000);
+#endif
 
     // 750 bytes encrypt to 1000 characters, 751 to 1004.
     form.RzMemo1->SetByteText(std::string(750, 'p'));

@@ -65,6 +65,7 @@ private slots:
     void wrappedRowsAsAStockEditor_data();
     void wrappedRowsAsAStockEditor();
     void markersAndTabsInShapedRows();
+    void editedTextAsLaidOutAfresh();
     void pieceWidthsKeepWhatWasMeasured();
 };
 
@@ -279,6 +280,53 @@ void RowLayoutTest::markersAndTabsInShapedRows()
     QCOMPARE(shaped->MarkerCells()[0].Pos, std::size_t { 1 });
     QVERIFY(std::abs(shaped->MarkerCells()[0].Left - plainLayout.XOf(0, 1)) < 0.5);
     QVERIFY(std::abs(plainLayout.XOf(0, 2) - plainLayout.XOf(0, 1) - plainLayout.MarkerAdvance()) < 0.5);
+}
+
+void RowLayoutTest::editedTextAsLaidOutAfresh()
+{
+    // Edits in turn, each made once every row and direction was asked for:
+    // afterwards the layout finds what one made afresh for the new text finds.
+    const std::string hebrew = Utf8(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    const std::string alef = Utf8(u"\u05D0");
+    TLaidOut edited("first row ends before this: alpha beta\nLatin words\n" + hebrew);
+    TByteDocument& document = edited.Document;
+    TRowLayout& layout = edited.Layout;
+    // Rows as wide as the first row up to "a" of alpha: alpha goes to the second.
+    const std::size_t alpha = document.Text().find("alpha");
+    const qreal width = layout.XOf(0, alpha + 1) + 0.5;
+    layout.SetWidth(width);
+
+    struct TEdit {
+        const char* What;
+        std::string Before; // the edit is at the start of its first occurrence
+        std::size_t Removed;
+        std::string Inserted;
+    };
+    const TEdit edits[] = {
+        { "a Hebrew letter starts the Latin paragraph", "Latin", 0, alef },
+        { "and is removed again", alef + "Latin", alef.size(), "" },
+        { "the Hebrew paragraph joins the Latin one", "\n" + hebrew, 1, "" },
+        { "and is split off again", hebrew, 0, "\n" },
+        { "the second row's first word shrinks into the first row", "lpha", 4, "" },
+        { "and grows back", " beta", 0, "lpha" },
+        { "a Hebrew word starts the first paragraph", "first", 0, hebrew + " " },
+    };
+    const auto rowsAndDirections = [](TRowLayout& rows) {
+        std::vector<std::pair<std::size_t, bool>> found;
+        for (std::optional<std::size_t> row = 0; row; row = rows.NextRow(*row))
+            found.emplace_back(*row, rows.RightToLeft(*row));
+        return found;
+    };
+    rowsAndDirections(layout);
+    for (const TEdit& edit : edits) {
+        const std::size_t pos = document.Text().find(edit.Before);
+        QVERIFY2(pos != std::string::npos, edit.What);
+        document.Replace(pos, edit.Removed, edit.Inserted);
+        layout.Changed(pos, edit.Removed, edit.Inserted.size());
+        TLaidOut afresh(document.Text(), width);
+        QVERIFY2(rowsAndDirections(layout) == rowsAndDirections(afresh.Layout), edit.What);
+    }
+    QCOMPARE(layout.RightToLeft(0), true);
 }
 
 void RowLayoutTest::pieceWidthsKeepWhatWasMeasured()

@@ -232,16 +232,20 @@ TEST_F(TerminalPrompt, EndingSignalsRestoreEchoAndEnd)
 }
 
 // Typed on the terminal the empty password is a slip of the finger: it is
-// refused and asked again.
+// refused and asked again, as often as it comes, and only a password typed
+// is asked to be confirmed.
 TEST_F(TerminalPrompt, EmptyPasswordIsAskedAgain)
 {
     Start({ "encrypt", "plain", "-o", "out" });
     ShownUntil("Password: ");
+    const std::string refused = "\r\nThe password is empty\r\nPassword: ";
     Type("\n");
-    EXPECT_EQ(ShownUntil("empty\r\nPassword: "), "Password: \r\nThe password is empty\r\nPassword: ");
+    EXPECT_EQ(ShownUntil(refused), "Password: " + refused);
+    Type("\n");
+    EXPECT_EQ(ShownUntil(refused + refused), "Password: " + refused + refused);
     EXPECT_FALSE(EchoIsOn());
     Type("s3cret\n");
-    ShownUntil("Password again: ");
+    EXPECT_EQ(ShownUntil("Password again: "), "Password: " + refused + refused + "\r\nPassword again: ");
     Type("s3cret\n");
     EXPECT_EQ(Finish(), 0) << Shown();
     EXPECT_EQ(ReadFile("out"), EncryptWithPassword("s3cret", "text typed elsewhere\n") + "\n");

@@ -6,6 +6,7 @@
 #include "MLCrijndael.h"
 #include "MLCsha1.h"
 #include "PasswordCommands.h"
+#include "WipedString.h"
 
 #include <gtest/gtest.h>
 #include <openssl/aes.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,65 @@ TEST_F(FreedMemory, DestroyingAKeyedCipherWipesIt)
             delete owner; // destroys the keyed cipher it owns
         }
         EXPECT_EQ(StopWatching(), 0u);
+    }
+}
+
+// What a secret holder keeps in memory: the object itself and the storage it
+// points to, spare capacity included.
+std::string HeldBytes(TWipedString& holder)
+{
+    std::string held(reinterpret_cast<const char*>(&holder), sizeof holder);
+    return held.append(holder.Data(), holder.Capacity());
+}
+
+// Whether any four bytes in a row of the secret lie in the bytes: a cleared
+// string zeroes only its first byte.
+bool HoldsPieceOf(const std::string& bytes, const std::string& secret)
+{
+    for (std::size_t at = 0; at + 4 <= secret.size(); ++at)
+        if (bytes.find(secret.substr(at, 4)) != std::string::npos)
+            return true;
+    return false;
+}
+
+// A secret moved out of a holder leaves nothing of itself behind, nor of
+// what the receiving holder held before: short secrets live inside the
+// object, long ones on the heap, whose buffers an assignment may swap.
+TEST(WipedString, MovingLeavesNoSecretBehind)
+{
+    const std::string shortSecret = "hunter2!";
+    const std::string longSecret = "correct horse battery staple, forty bytes";
+    struct Case {
+        const std::string& Secret;
+        std::optional<std::string> Before; // what the receiver held; none: moved by construction
+    };
+    const Case cases[] = {
+        { shortSecret, std::nullopt },
+        { longSecret, std::nullopt },
+        { shortSecret, "" },
+        { longSecret, "" },
+        { shortSecret, "Qz9#Wx" },
+        { longSecret, "Qz9#Wx" },
+        { shortSecret, "an earlier secret held on the heap as well" },
+        { longSecret, "an earlier secret held on the heap as well" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Secret + " into " + c.Before.value_or("a new holder"));
+        TWipedString from(std::string { c.Secret });
+        std::optional<TWipedString> to;
+        if (c.Before) {
+            to.emplace(std::string { *c.Before });
+            *to = std::move(from);
+        } else {
+            to.emplace(std::move(from));
+        }
+        EXPECT_EQ(to->View(), c.Secret);
+        EXPECT_TRUE(from.Empty());
+        EXPECT_FALSE(HoldsPieceOf(HeldBytes(from), c.Secret));
+        if (c.Before) {
+            EXPECT_FALSE(HoldsPieceOf(HeldBytes(from), *c.Before));
+            EXPECT_FALSE(HoldsPieceOf(HeldBytes(*to), *c.Before));
+        }
     }
 }
 
