@@ -51,6 +51,11 @@ std::optional<std::string> ErrorWithoutPrivileges(const QString& folder, const s
     if (::pipe(channel) != 0)
         return std::nullopt;
     const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return std::nullopt;
+    }
     if (child == 0) {
         ::close(channel[0]);
         constexpr uid_t Nobody = 65534;

@@ -9,13 +9,26 @@ scratch=$(mktemp -d)
 started=()
 at_exit=()
 
+# Whether the process is a child of this shell: once the shell has waited
+# for one that ended, its pid may name another program, which must not be
+# signalled.
+own_child() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    # The fields after the name in parentheses: state, then the parent's pid.
+    read -r _ parent _ <<<"${stat##*) }"
+    [ "$parent" = "$$" ]
+}
+
 cleanup() {
     local i
     for command in "${at_exit[@]}"; do
         eval "$command" || true
     done
     for ((i = ${#started[@]} - 1; i >= 0; i--)); do
-        kill "${started[i]}" 2>/dev/null || true
+        if own_child "${started[i]}"; then
+            kill "${started[i]}" 2>/dev/null || true
+        fi
         wait "${started[i]}" 2>/dev/null || true
     done
     rm -rf "$scratch"

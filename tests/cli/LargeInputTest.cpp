@@ -125,6 +125,8 @@ TEST_F(CliLargeInput, FiveGibibytesEndToEndInConstantMemory)
     const pid_t decrypt = Start({ Program(), "decrypt", "--password-file", passwordFile }, forwarded.Read, plain.Write);
     for (const int end : { zeros, text.Write, forwarded.Read, plain.Write })
         ::close(end);
+    ASSERT_GT(encrypt, 0);
+    ASSERT_GT(decrypt, 0);
 
     // The text on its way from one process to the other: counted and digested.
     std::uint64_t textSize = 0;

@@ -4,6 +4,7 @@
 #include "CliTestSupport.h"
 #include "PasswordCommands.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -25,11 +26,17 @@ class TRunning {
 public:
     TRunning(const std::string& folder, const std::vector<std::string>& command)
     {
-        int input[2];
-        int output[2];
-        if (::pipe(input) != 0 || ::pipe(output) != 0)
-            return;
-        FPid = ::fork();
+        int input[2] = { -1, -1 };
+        int output[2] = { -1, -1 };
+        if (::pipe(input) != 0)
+            CannotStart(command[0]);
+        if (::pipe(output) != 0 || (FPid = ::fork()) < 0) {
+            const int error = errno;
+            for (const int end : { input[0], input[1], output[0], output[1] })
+                ::close(end);
+            errno = error;
+            CannotStart(command[0]);
+        }
         if (FPid == 0) {
             const rlimit unlimited { RLIM_INFINITY, RLIM_INFINITY };
             ::setrlimit(RLIMIT_CORE, &unlimited);
@@ -51,7 +58,7 @@ public:
     }
     ~TRunning()
     {
-        if (FPid > 0) {
+        if (IsUnwaitedChild(FPid)) {
             ::kill(FPid, SIGKILL);
             Wait();
         }
@@ -62,6 +69,8 @@ public:
     TRunning& operator=(const TRunning&) = delete;
 
     pid_t Pid() const noexcept { return FPid; }
+    // Signals the program while it is this test's own child; false once it is not.
+    bool Signal(int signal) const { return IsUnwaitedChild(FPid) && ::kill(FPid, signal) == 0; }
 
     // Writes input, then waits until the program has written something back:
     // it has worked that piece and waits for the next.
@@ -136,7 +145,7 @@ TEST_F(ProcessSecrets, NoCoreFile)
     {
         TRunning control(Path(""), { "/bin/cat" });
         ASSERT_TRUE(control.Feed("x"));
-        ::kill(control.Pid(), SIGABRT);
+        ASSERT_TRUE(control.Signal(SIGABRT));
         const int status = control.Wait();
         if (!WCOREDUMP(status) || coreFiles() == 0)
             GTEST_SKIP() << "this system writes no core file into the folder (see /proc/sys/kernel/core_pattern)";
@@ -147,7 +156,7 @@ TEST_F(ProcessSecrets, NoCoreFile)
     for (const char* command : { "encrypt", "decrypt" }) {
         TRunning program(Path(""), { Program(), command, "--password-file", "pw" });
         ASSERT_TRUE(program.Feed(EncryptWithPassword("pw", "some text") + "QUJD"));
-        ::kill(program.Pid(), SIGABRT);
+        ASSERT_TRUE(program.Signal(SIGABRT));
         const int status = program.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << command;
         EXPECT_FALSE(WCOREDUMP(status)) << command;

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
 
     void Stop()
     {
-        if (FChild > 0) {
+        if (IsUnwaitedChild(FChild)) {
             ::kill(FChild, SIGKILL);
             ::waitpid(FChild, nullptr, 0);
         }
@@ -44,7 +45,11 @@ protected:
         FShown.clear();
     }
 
-    void Signal(int signal) const { ::kill(FChild, signal); }
+    void Signal(int signal) const
+    {
+        ASSERT_TRUE(IsUnwaitedChild(FChild)) << "no program running to signal";
+        ::kill(FChild, signal);
+    }
 
     // Starts the program on a new terminal, in the test's folder. The terminal
     // knows UTF-8 characters (IUTF8), as a terminal in a UTF-8 locale does.
@@ -63,7 +68,8 @@ protected:
         Stop();
         const std::string folder = Path("");
         FChild = ::forkpty(&FTerminal, nullptr, nullptr, nullptr);
-        ASSERT_GE(FChild, 0);
+        if (FChild < 0)
+            CannotStart("the program on a terminal");
         if (FChild == 0) {
             termios settings {};
             ::tcgetattr(STDIN_FILENO, &settings);
@@ -108,9 +114,10 @@ protected:
     {
         // Everything up to the end: a long run under the sanitizers takes a while.
         ShownUntil("\x04never shown", std::chrono::seconds(120));
+        const pid_t child = std::exchange(FChild, -1);
         int status = 0;
-        ::waitpid(FChild, &status, 0);
-        FChild = -1;
+        if (child <= 0 || ::waitpid(child, &status, 0) != child)
+            return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 

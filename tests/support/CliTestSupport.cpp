@@ -2,6 +2,7 @@
 #include "CliTestSupport.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +10,21 @@
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
+
+bool IsUnwaitedChild(pid_t pid)
+{
+    // WNOWAIT leaves the child to be waited for; only a child of this
+    // process answers at all.
+    siginfo_t info {};
+    return pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT) == 0;
+}
+
+void CannotStart(const std::string& what)
+{
+    throw std::system_error(errno, std::generic_category(), "cannot start " + what);
+}
 
 void CliTest::SetUp()
 {
@@ -58,6 +73,8 @@ CliTest::Result CliTest::Shell(const std::string& script) const
     const std::string outPath = FFolder + "/.stdout";
     const std::string errPath = FFolder + "/.stderr";
     const pid_t child = ::fork();
+    if (child < 0)
+        CannotStart("a shell");
     if (child == 0) {
         ::setsid();
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

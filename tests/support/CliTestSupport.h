@@ -4,7 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
+
+// Whether pid is a child of this process not yet waited for: the one kind of
+// process a test may signal. Anything else may be -1 (every process the user
+// may signal) from a failed fork, or a pid the system has since given to
+// another program.
+bool IsUnwaitedChild(pid_t pid);
+
+// Ends a test that cannot start the process it needs, with the system's
+// reason: an assertion inside a helper would end only the helper, and the
+// test would go on with no process.
+[[noreturn]] void CannotStart(const std::string& what);
 
 // A fresh folder per test, removed afterwards, with the program's path at hand.
 class CliTest : public ::testing::Test {
