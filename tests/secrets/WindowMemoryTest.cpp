@@ -16,10 +16,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
@@ -208,8 +211,12 @@ private slots:
     void nothingOfAnOpenedFileStays();
     void nothingOfAnEditedTextStays_data();
     void nothingOfAnEditedTextStays();
+    void nothingReadByOtherProgramsStays();
 
 private:
+    // Opens a note of some 40 KB with the marker in the middle; the length
+    // of the note as other programs read it (LF for CR LF) is returned.
+    qint64 OpenNote();
     // Blocks freed from now on are searched for the marker in each form.
     void StartWatching(TMarkerForms marker);
     int StopWatching();
@@ -301,21 +308,27 @@ void WindowMemoryTest::theSearchesFindWhatIsLeft()
 #endif
 }
 
-void WindowMemoryTest::nothingOfAnOpenedFileStays()
+qint64 WindowMemoryTest::OpenNote()
 {
     const QString path = FFolder.filePath(QStringLiteral("note.txt"));
-    StartWatching(MarkerOf(2, Latin));
-    {
-        std::string text = NoteAround(FMarker.Utf8);
-        const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        QVERIFY(file >= 0);
-        QCOMPARE(::write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(file);
-        WipeStorage(text);
-    }
-    FForm->RzOpenDialog1.SetChooser([&](QWidget*, const TFileDialog&) { return std::optional(path); });
+    std::string text = NoteAround(FMarker.Utf8);
+    const auto read = static_cast<qint64>(text.size()) - std::count(text.begin(), text.end(), '\r');
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool written = file >= 0 && ::write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size())
+        && ::close(file) == 0;
+    WipeStorage(text);
+    if (!written)
+        return -1;
+    FForm->RzOpenDialog1.SetChooser([path](QWidget*, const TFileDialog&) { return std::optional(path); });
     FForm->RzButton1->click();
     Painted();
+    return read;
+}
+
+void WindowMemoryTest::nothingOfAnOpenedFileStays()
+{
+    StartWatching(MarkerOf(2, Latin));
+    QVERIFY(OpenNote() > 0);
     QCOMPARE(CountInMemory(FMarker.Utf8), 1); // the editor's own
 
     Encrypt();
@@ -371,6 +384,39 @@ void WindowMemoryTest::nothingOfAnEditedTextStays()
     QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
     Painted();
     QVERIFY(CountInMemory(FMarker.Utf8) >= 1); // the editor's own, the undo history's, the cut's
+
+    Encrypt();
+    QCOMPARE(StopWatching(), 0);
+    QCOMPARE(CopiesInMemory(), 0);
+}
+
+// Other programs read the selected note, as a clipboard manager does on
+// every copy: what was made for them goes too. The note is larger than the
+// X library's own buffer, through which a small text would pass on its way.
+void WindowMemoryTest::nothingReadByOtherProgramsStays()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("other programs read the selection on an X server (secrets.WindowMemoryOnX)");
+    StartWatching(MarkerOf(5, Hebrew));
+    const qint64 length = OpenNote();
+    QVERIFY(length > 0);
+    TTextMemo* memo = FForm->RzMemo1;
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier); // the primary selection
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier); // and the clipboard
+    // What xclip reads goes to a file, whose length shows that it read it all.
+    const QString read = FFolder.filePath(QStringLiteral("read"));
+    for (const char* selection : { "primary", "clipboard" }) {
+        QProcess xclip;
+        xclip.setStandardOutputFile(read);
+        xclip.start(QStringLiteral("xclip"),
+            { QStringLiteral("-o"), QStringLiteral("-selection"), QString::fromLatin1(selection) });
+        QTRY_VERIFY_WITH_TIMEOUT(xclip.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(xclip.exitCode(), 0);
+        QCOMPARE(QFileInfo(read).size(), length);
+        QVERIFY(QFile::remove(read));
+    }
+    QVERIFY(CountInMemory(FMarker.Utf8) >= 1); // the editor's own
 
     Encrypt();
     QCOMPARE(StopWatching(), 0);
