@@ -108,8 +108,15 @@ std::string FollowLinks(const std::string& path)
         struct stat info { };
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return current;
+        // The size a link reports may be less than its target's length (a
+        // link under /proc reports 64 or 0, and a link may be replaced
+        // meanwhile): a target that fills the buffer may be cut, so it is
+        // read again into a larger one.
         std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
-        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        ssize_t length = 0;
+        while ((length = ::readlink(current.c_str(), target.data(), target.size())) >= 0
+            && static_cast<std::size_t>(length) == target.size())
+            target.resize(2 * target.size());
         if (length < 0)
             throw EFileReplacement(TStep::OpenTarget, errno);
         target.resize(static_cast<std::size_t>(length));

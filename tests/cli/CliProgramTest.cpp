@@ -115,6 +115,14 @@ TEST_F(CliProgram, OutputThroughSymbolicLinks)
     std::sort(real.begin(), real.end());
     EXPECT_EQ(real, (std::vector<std::string> { "new", "target" }));
 
+    // /dev/stdout leads through the link of a descriptor under /proc, which
+    // reports 64 bytes whatever the length of the name it holds.
+    const std::string deep = "real/" + std::string(80, 'd');
+    fs::create_directory(Path(deep));
+    const auto throughProc = Shell("$CLI encrypt --password-file pw plain -o /dev/stdout > " + deep + "/out");
+    EXPECT_EQ(throughProc.Status, 0) << throughProc.Err;
+    EXPECT_EQ(ReadFile(deep + "/out"), Encrypted + "\n");
+
     fs::create_symlink("loop-b", Path("loop-a"));
     fs::create_symlink("loop-a", Path("loop-b"));
     const auto loop = Shell("$CLI encrypt --password-file pw plain -o loop-a");
