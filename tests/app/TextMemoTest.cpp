@@ -243,7 +243,11 @@ void TextMemoTest::inputMethod()
     QInputMethodEvent commit;
     commit.setCommitString(committed);
     QApplication::sendEvent(FMemo, &commit);
-    QCOMPARE(FMemo->ByteText(), "a" + std::string(InCodePage1252 ? "\xE9" : "\xE3\x81\x8B") + "b");
+    // Appended rather than "a" + std::string(...): GCC 12 at -O3 warns
+    // falsely (-Wrestrict) about the insert at the front that the latter makes.
+    std::string inserted = "a";
+    inserted.append(InCodePage1252 ? "\xE9" : "\xE3\x81\x8B").append("b");
+    QCOMPARE(FMemo->ByteText(), inserted);
     QCOMPARE(FMemo->inputMethodQuery(Qt::ImSurroundingText).toString(), "a" + committed + "b");
     QCOMPARE(FMemo->inputMethodQuery(Qt::ImCursorPosition).toInt(), 2);
     QVERIFY(FMemo->inputMethodQuery(Qt::ImEnabled).toBool());
