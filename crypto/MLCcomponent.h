@@ -9,9 +9,11 @@
 
 // A published property as a window description stores it: a name and a value
 // in description form (9, 'Rijndael', cmCFB8bit). A property with a default is
-// stored only while its value differs from it.
+// stored only while its value differs from it. The name is a literal, kept
+// where the program keeps its text rather than built in code, so that it
+// shows whole to tools that read the program's strings.
 struct TPublishedProperty {
-    std::string Name;
+    std::string_view Name;
     std::function<std::string()> Read;
     std::function<void(std::string_view)> Write;
     std::optional<std::string> Default;

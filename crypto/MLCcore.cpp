@@ -57,9 +57,9 @@ template <class ByteOperation> std::string DecryptTextWith(std::string_view text
 }
 
 // Read-only identity properties: every write is accepted and ignored.
-TPublishedProperty ConstantProperty(std::string name, std::function<std::string()> read)
+TPublishedProperty ConstantProperty(std::string_view name, std::function<std::string()> read)
 {
-    return { std::move(name), std::move(read), [](std::string_view) {}, std::nullopt };
+    return { name, std::move(read), [](std::string_view) {}, std::nullopt };
 }
 
 } // namespace

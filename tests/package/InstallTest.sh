@@ -26,12 +26,23 @@ fail() {
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >/dev/null
 deb=$(ls "$work"/marrowleaf_*.deb)
 
-# Errors and warnings fail; informational tags are shown and may stay.
-lintian --display-info --fail-on error,warning "$deb" 2>&1 | { grep -v '^running with root privileges' || true; }
-echo "lintian: no error, no warning"
+# Any tag fails, informational and pedantic ones too.
+lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$deb" 2>&1 |
+    { grep -v '^running with root privileges' || true; }
+echo "lintian: no tag"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+
+# Both programs as hardened as Debian's flags make them. Control-flow
+# protection is required only where dpkg-buildflags asks for it (not on
+# Debian 12, whose own programs lack it).
+required=(--nocfprotection)
+if DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS | grep -q -e '-fcf-protection'; then
+    required=()
+fi
+hardening-check "${required[@]}" "$root/usr/bin/marrowleaf" "$root/usr/bin/marrowleaf-cli" ||
+    fail "hardening-check: a program lacks a hardening feature"
 
 # desktop-file-validate fails only on errors; its warnings count too, its hints do not.
 desktop=$root/usr/share/applications/marrowleaf.desktop
