@@ -87,54 +87,20 @@ void TAgeEncryptStream::Finish(std::string& text)
         FArmor.Finish(text);
 }
 
-TAgeDecryptStream::TAgeDecryptStream(std::unique_ptr<TAgeIdentity> identity)
+TAgeBinaryReader::TAgeBinaryReader(std::unique_ptr<TAgeIdentity> identity)
     : FIdentity(std::move(identity))
 {
     FSealed.reserve(AgeSealedChunkSize);
 }
 
-TAgeDecryptStream::TAgeDecryptStream(std::string_view password)
-    : TAgeDecryptStream(std::make_unique<TAgePasswordIdentity>(password))
-{
-}
-
-void TAgeDecryptStream::Check(bool healthy)
-{
-    if (FFailed)
-        throw std::logic_error("an age text used after it was refused");
-    FFailed = !healthy;
-}
-
-void TAgeDecryptStream::Write(std::string_view input, std::string& plain)
-{
-    Check(true);
-    FFailed = true; // until this call returns
-    // The binary form starts with its version line at the first byte; anything else must be armour.
-    if (!FArmored && !input.empty())
-        FArmored = input.front() != AgeVersionPrefix.front();
-    if (FArmored.value_or(false)) {
-        FArmor.Write(input, FDearmored);
-        TakeBinary(FDearmored, plain);
-        FDearmored.clear();
-    } else {
-        TakeBinary(input, plain);
-    }
-    FFailed = false;
-}
-
-void TAgeDecryptStream::TakeBinary(std::string_view bytes, std::string& plain)
+void TAgeBinaryReader::Write(std::string_view bytes, std::string& plain)
 {
     if (!FCipher) {
         const std::size_t before = FHeaderBytes.size();
         FHeaderBytes.append(bytes.substr(0, AgeMaxHeaderSize + AgePayloadNonceSize + 1));
         const std::optional<TAgeHeader> header = ParseAgeHeader(FHeaderBytes);
-        if (!header) {
-            if (FHeaderBytes.size() > AgeMaxHeaderSize)
-                throw EAgeFormat(TAgeFault::Header, "damaged age header: it is longer than 1 MiB");
-            return;
-        }
-        if (FHeaderBytes.size() < header->Size + AgePayloadNonceSize) {
-            // The header is whole but the nonce is not yet: keep the bytes.
+        if (!header || FHeaderBytes.size() < header->Size + AgePayloadNonceSize) {
+            // The header, or the nonce after it, is not whole yet: keep the bytes.
             if (FHeaderBytes.size() > AgeMaxHeaderSize + AgePayloadNonceSize)
                 throw EAgeFormat(TAgeFault::Header, "damaged age header: it is longer than 1 MiB");
             return;
@@ -169,7 +135,7 @@ void TAgeDecryptStream::TakeBinary(std::string_view bytes, std::string& plain)
     }
 }
 
-void TAgeDecryptStream::OpenChunk(const std::uint8_t* sealed, std::size_t size, bool last, std::string& plain)
+void TAgeBinaryReader::OpenChunk(const std::uint8_t* sealed, std::size_t size, bool last, std::string& plain)
 {
     const std::uint64_t number = FCipher->Count() + 1;
     if (size < AeadTagSize)
@@ -193,14 +159,8 @@ void TAgeDecryptStream::OpenChunk(const std::uint8_t* sealed, std::size_t size, 
                        : "chunk " + std::to_string(number) + " fails authentication (it was changed)");
 }
 
-void TAgeDecryptStream::Finish(std::string& plain)
+void TAgeBinaryReader::Finish(std::string& plain)
 {
-    Check(true);
-    FFailed = true;
-    if (!FArmored)
-        throw EAgeFormat(TAgeFault::Header, "damaged age header: the text is empty");
-    if (*FArmored)
-        FArmor.Finish();
     if (!FCipher)
         throw EAgeFormat(TAgeFault::Header,
             FHeaderBytes.empty() ? "damaged age header: the text is empty"
@@ -211,6 +171,49 @@ void TAgeDecryptStream::Finish(std::string& plain)
                 : "it ends after chunk " + std::to_string(FCipher->Count()) + ", which is not the last (truncated)");
     OpenChunk(FSealed.data(), FSealed.size(), true, plain);
     FSealed.clear();
+}
+
+TAgeDecryptStream::TAgeDecryptStream(std::unique_ptr<TAgeIdentity> identity)
+    : FBinary(std::move(identity))
+{
+}
+
+TAgeDecryptStream::TAgeDecryptStream(std::string_view password)
+    : TAgeDecryptStream(std::make_unique<TAgePasswordIdentity>(password))
+{
+}
+
+void TAgeDecryptStream::Check()
+{
+    if (FFailed)
+        throw std::logic_error("an age text used after it was refused");
+    FFailed = true; // until the call returns
+}
+
+void TAgeDecryptStream::Write(std::string_view input, std::string& plain)
+{
+    Check();
+    // The binary form starts with its version line at the first byte; anything else must be armour.
+    if (!FArmored && !input.empty())
+        FArmored = input.front() != AgeVersionPrefix.front();
+    if (FArmored.value_or(false)) {
+        FArmor.Write(input, FDearmored);
+        FBinary.Write(FDearmored, plain);
+        FDearmored.clear();
+    } else {
+        FBinary.Write(input, plain);
+    }
+    FFailed = false;
+}
+
+void TAgeDecryptStream::Finish(std::string& plain)
+{
+    Check();
+    if (!FArmored)
+        throw EAgeFormat(TAgeFault::Header, "damaged age header: the text is empty");
+    if (*FArmored)
+        FArmor.Finish();
+    FBinary.Finish(plain);
     FFailed = false;
 }
 

@@ -43,33 +43,48 @@ private:
     std::vector<std::uint8_t> FChunk; // plain bytes of the chunk not yet sealed
 };
 
-class TAgeDecryptStream {
+// The binary age text to plain bytes: the header (the identity unwraps the
+// file key once it is whole, and its MAC is checked), the payload's nonce,
+// then each chunk, released once it is authenticated.
+class TAgeBinaryReader {
 public:
-    // The identity unwraps the file key once the header is read.
-    explicit TAgeDecryptStream(std::unique_ptr<TAgeIdentity> identity);
-    // Opens with a password.
-    explicit TAgeDecryptStream(std::string_view password);
+    explicit TAgeBinaryReader(std::unique_ptr<TAgeIdentity> identity);
 
-    // Appends to plain the bytes of every chunk that input completes and
-    // that is authenticated; armoured or binary input, told apart by its
-    // first character. Throws EAgeFormat at the first fault: what was
-    // appended before it came from authenticated chunks.
-    void Write(std::string_view input, std::string& plain);
+    // Appends to plain the bytes of every chunk that bytes complete. Throws
+    // EAgeFormat at the first fault: what was appended before it came from
+    // authenticated chunks.
+    void Write(std::string_view bytes, std::string& plain);
     // Opens the last chunk and checks that nothing is missing.
     void Finish(std::string& plain);
 
 private:
-    void TakeBinary(std::string_view bytes, std::string& plain);
     void OpenChunk(const std::uint8_t* sealed, std::size_t size, bool last, std::string& plain);
-    void Check(bool healthy);
 
     std::unique_ptr<TAgeIdentity> FIdentity;
-    std::optional<bool> FArmored;
-    TAgeArmorReader FArmor;
-    std::string FDearmored; // what the armour held, on its way to the binary reader
     std::string FHeaderBytes; // the header and nonce while they are read
     std::unique_ptr<TAgeChunkCipher> FCipher;
     std::vector<std::uint8_t> FSealed; // a sealed chunk not yet known to be the last
+};
+
+// An age text, armoured or binary (told apart by its first byte), to plain
+// bytes.
+class TAgeDecryptStream {
+public:
+    explicit TAgeDecryptStream(std::unique_ptr<TAgeIdentity> identity);
+    // Opens with a password.
+    explicit TAgeDecryptStream(std::string_view password);
+
+    // As TAgeBinaryReader's, for input of either form.
+    void Write(std::string_view input, std::string& plain);
+    void Finish(std::string& plain);
+
+private:
+    void Check();
+
+    std::optional<bool> FArmored;
+    TAgeArmorReader FArmor;
+    std::string FDearmored; // what the armour held, on its way to the binary reader
+    TAgeBinaryReader FBinary;
     bool FFailed = false;
 };
 

@@ -49,6 +49,8 @@ std::string Inflate(const std::string& compressed)
     return out;
 }
 
+constexpr const char* VectorFolder = MARROWLEAF_TEST_DATA_DIR "/cctv-age";
+
 TVector ReadVector(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -72,16 +74,18 @@ TVector ReadVector(const std::filesystem::path& path)
     return vector;
 }
 
-std::vector<TVector> AllVectors()
+// The names only: each test reads its own vector, so that a process that
+// runs one test does not read them all.
+std::vector<std::string> AllVectorNames()
 {
-    std::vector<TVector> vectors;
-    for (const auto& entry : std::filesystem::directory_iterator(MARROWLEAF_TEST_DATA_DIR "/cctv-age")) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(VectorFolder)) {
         const std::string name = entry.path().filename().string();
         if (name != "LICENSE" && name != "README")
-            vectors.push_back(ReadVector(entry.path()));
+            names.push_back(name);
     }
-    std::sort(vectors.begin(), vectors.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
-    return vectors;
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string Sha256Hex(const std::string& bytes)
@@ -122,12 +126,6 @@ void ExpectReleased(const TVector& vector, const TAgeOutcome& outcome)
         EXPECT_EQ(outcome.Plain, "") << vector.Name;
 }
 
-// Printed by name in test output.
-void PrintTo(const TVector& vector, std::ostream* out)
-{
-    *out << vector.Name;
-}
-
 // A stanza of type "Scrypt" is not a password stanza: the text is then to a
 // key of an unknown type, which is no match for a password either.
 const std::map<std::string, std::string> OurWords = { { "scrypt_uppercase", "unsupported" } };
@@ -135,11 +133,11 @@ const std::map<std::string, std::string> OurWords = { { "scrypt_uppercase", "uns
 // were looked at.
 const std::map<std::string, std::string> OurWordsWithoutTheKey = { { "armor_no_end_line", "unsupported" } };
 
-class AgeVectors : public ::testing::TestWithParam<TVector> { };
+class AgeVectors : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(AgeVectors, EndAsTheVectorExpects)
 {
-    const TVector& vector = GetParam();
+    const TVector vector = ReadVector(std::filesystem::path(VectorFolder) / GetParam());
     const std::string expect = vector.Field("expect");
     const std::string passphrase = vector.Field("passphrase");
     if (vector.Fields.count("passphrase") > 0) {
@@ -180,7 +178,7 @@ TEST_P(AgeVectors, EndAsTheVectorExpects)
     ExpectReleased(vector, opened);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cctv, AgeVectors, ::testing::ValuesIn(AllVectors()),
-    [](const ::testing::TestParamInfo<TVector>& vector) { return vector.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cctv, AgeVectors, ::testing::ValuesIn(AllVectorNames()),
+    [](const ::testing::TestParamInfo<std::string>& name) { return name.param; });
 
 } // namespace

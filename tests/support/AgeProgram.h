@@ -9,6 +9,7 @@
 struct TAgeRun {
     int Status; // exit status, or 128 + signal
     std::string Shown; // what it wrote to the terminal
+    long PeakKiB; // the high-water mark of its resident memory, as last seen
 };
 
 TAgeRun RunAgeProgram(const std::vector<std::string>& arguments, const std::string& password);
