@@ -199,7 +199,8 @@ void TextMemoPaintTest::bytesShowInWholeBoxes_data()
     QTest::newRow("7F") << std::string("\x7F") << false;
     QTest::newRow("E9 with a mark") << std::string("\xE9\xCC\x81") << true;
     QTest::newRow("0E with a mark") << std::string("\x0E\xCC\x81") << true;
-    QTest::newRow("E9 in Hebrew") << "\xE9" + Utf8(u"\u05D0") << false; // the box right of the alef
+    // Appended: on "\xE9" + std::string GCC 12 at -O3 warns falsely (-Wrestrict).
+    QTest::newRow("E9 in Hebrew") << std::string("\xE9").append(Utf8(u"\u05D0")) << false; // the box right of the alef
 }
 
 void TextMemoPaintTest::bytesShowInWholeBoxes()
