@@ -10,8 +10,8 @@ constexpr char PlainTextType[] = "text/plain";
 
 } // namespace
 
-TSelectionMimeData::TSelectionMimeData(const TByteDocument& document, std::size_t from, std::size_t to)
-    : FBytes(document, from, to)
+TSelectionMimeData::TSelectionMimeData(const TEditSession& session, std::size_t from, std::size_t to)
+    : FBytes(session, from, to)
 {
 }
 

@@ -16,7 +16,7 @@
 class TSelectionMimeData : public QMimeData {
     Q_OBJECT
 public:
-    TSelectionMimeData(const TByteDocument& document, std::size_t from, std::size_t to);
+    TSelectionMimeData(const TEditSession& session, std::size_t from, std::size_t to);
 
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
