@@ -180,6 +180,18 @@ std::size_t PreviousWordStop(const TByteDocument& document, const TTextRules& ru
     return pos;
 }
 
+bool IsWordBoundary(const TByteDocument& document, const TTextRules& rules, std::size_t pos)
+{
+    if (pos == 0 || pos >= document.Size())
+        return true;
+    const TParagraph paragraph = ParagraphOfPos(document, pos);
+    if (pos == paragraph.Start || pos >= paragraph.End)
+        return true;
+    const TWordClass before = ClassAt(document, rules, PreviousCharStart(document, pos));
+    const TWordClass at = ClassAt(document, rules, pos);
+    return before == TWordClass::Space || at == TWordClass::Space || before != at;
+}
+
 TByteRange WordAt(const TByteDocument& document, const TTextRules& rules, std::size_t pos)
 {
     const TParagraph paragraph = ParagraphOfPos(document, pos);

@@ -25,6 +25,11 @@ std::size_t CaretStopAtOrBefore(const TByteDocument& document, const TTextRules&
 std::size_t NextWordStop(const TByteDocument& document, const TTextRules& rules, std::size_t pos);
 std::size_t PreviousWordStop(const TByteDocument& document, const TTextRules& rules, std::size_t pos);
 
+// Whether no word runs across pos: white space, a line break or the text's
+// edge on either side, or a word of another kind (letters beside
+// separators) beginning there.
+bool IsWordBoundary(const TByteDocument& document, const TTextRules& rules, std::size_t pos);
+
 struct TByteRange {
     std::size_t From;
     std::size_t To;

@@ -20,6 +20,9 @@ public:
     // Punctuation and symbols: for word moves a run of them is a word of
     // its own, apart from the letters beside it.
     virtual bool IsWordSeparator(char32_t code) const = 0;
+    // The character's simple case folding (one character for one), by
+    // which find compares when case does not matter.
+    virtual char32_t FoldCase(char32_t code) const = 0;
     // The direction of a strong character; neutral ones have none.
     enum class TDirection { Neutral, LeftToRight, RightToLeft };
     virtual TDirection DirectionOf(char32_t code) const = 0;
