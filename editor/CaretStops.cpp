@@ -208,6 +208,11 @@ TByteRange WordAt(const TByteDocument& document, const TTextRules& rules, std::s
     return { from, WordEndFrom(document, rules, from, paragraph.End) };
 }
 
+std::size_t LineStart(const TByteDocument& document, std::size_t number)
+{
+    return document.ParagraphStart(std::clamp<std::size_t>(number, 1, document.ParagraphCount()) - 1);
+}
+
 TByteRange ParagraphAt(const TByteDocument& document, std::size_t pos)
 {
     const std::size_t index = document.ParagraphOf(pos);

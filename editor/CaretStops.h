@@ -38,5 +38,8 @@ struct TByteRange {
 // The word a double-click at pos selects; empty where there is none (an
 // empty paragraph, or the end of one after a space or separator).
 TByteRange WordAt(const TByteDocument& document, const TTextRules& rules, std::size_t pos);
+// The start of the line (paragraph) with the given number, counted from 1;
+// a number beyond the last line gives the last line's start, 0 the first's.
+std::size_t LineStart(const TByteDocument& document, std::size_t number);
 // The paragraph a triple-click at pos selects, its line break included.
 TByteRange ParagraphAt(const TByteDocument& document, std::size_t pos);
