@@ -13,7 +13,8 @@ class TEditorZoom : public QObject {
     Q_OBJECT
 public:
     // The character heights in pixels that the zoom steps through.
-    static constexpr int Sizes[] = { 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 28, 32, 36, 42, 48, 56, 64, 72 };
+    static constexpr int Sizes[]
+        = { 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 28, 32, 36, 42, 48, 56, 64, 72 };
 
     // Binds the keys in the editor's window.
     TEditorZoom(QAbstractScrollArea* editor, int designedSize);

@@ -252,8 +252,8 @@ void TShapedRow::Draw(QPainter& painter, QPointF topLeft, qreal ascent, qreal ro
     }
     const QRectF band(line.left(), topLeft.y(), line.width(), rowHeight);
     for (const TXSpan& span : Spans(from, to))
-        painter.fillRect(QRectF(topLeft.x() + span.Left, band.top(), span.Right - span.Left, band.height()),
-            colours.Highlight);
+        painter.fillRect(
+            QRectF(topLeft.x() + span.Left, band.top(), span.Right - span.Left, band.height()), colours.Highlight);
     const auto drawClipped = [&](const QRectF& clip, const QList<QTextLayout::FormatRange>& formats) {
         if (clip.height() <= 0)
             return;

@@ -345,7 +345,8 @@ std::optional<TSearchResult> FindNext(
     const TTextSearch& search, const TByteDocument& document, TByteRange selection, TSearchDirection direction)
 {
     const bool forward = direction == TSearchDirection::Forward;
-    if (auto match = forward ? search.FindForward(document, selection.To) : search.FindBackward(document, selection.From))
+    if (auto match
+        = forward ? search.FindForward(document, selection.To) : search.FindBackward(document, selection.From))
         return TSearchResult { *match, false };
     if (auto match = forward ? search.FindForward(document, 0) : search.FindBackward(document, document.Size()))
         return TSearchResult { *match, true };

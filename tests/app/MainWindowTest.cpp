@@ -1064,7 +1064,8 @@ void MainWindowTest::paletteLightAndDark()
     QApplication::setPalette(original);
     const QString pictures = qEnvironmentVariable("SCREENSHOTS_DIR");
     if (!pictures.isEmpty() && QDir().mkpath(pictures))
-        window.save(QDir(pictures).filePath(dark ? QStringLiteral("window-dark.png") : QStringLiteral("window-light.png")));
+        window.save(
+            QDir(pictures).filePath(dark ? QStringLiteral("window-dark.png") : QStringLiteral("window-light.png")));
 
     // The most contrast any pixel of an area has with the area's background.
     const auto bestContrast = [&](const QRect& area, const QColor& background) {

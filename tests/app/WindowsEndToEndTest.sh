@@ -95,7 +95,7 @@ click "$window" 300 20                  # password box: a click empties it
 xdotool type --delay 80 "$password"
 click "$window" 591 20                  # Encrypt
 # The masked password typed once more.
-confirm=$(timeout 30 xdotool search --sync --onlyvisible --name '^Confirm Password$' | head -n 1) ||
+timeout 30 xdotool search --sync --onlyvisible --name '^Confirm Password$' >/dev/null ||
     fail "Encrypt did not ask for the password again"
 sleep 0.5
 xdotool type --delay 80 "$password"

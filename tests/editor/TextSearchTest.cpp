@@ -3,9 +3,9 @@
 // characters never split), the direction and wrap of find next, and the scan
 // over the gap buffer against a plain search of the same bytes. The same
 // rules as Qt's are checked against the stock editor in the window's suite.
+#include "TextSearch.h"
 #include "ByteDocument.h"
 #include "TextRules.h"
-#include "TextSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,9 @@ TEST(TextSearch, WhatMatches)
     const TCase cases[] = {
         { "any case", "Word word WORD", "word", anyCase, { { 0, 4 }, { 5, 9 }, { 10, 14 } } },
         { "match case", "Word word WORD", "word", matchCase, { { 5, 9 } } },
-        { "folded beyond ASCII", "\xE2\x84\xAA"
-                                 "m km",
+        { "folded beyond ASCII",
+            "\xE2\x84\xAA"
+            "m km",
             "K", anyCase, { { 0, 3 }, { 5, 6 } } },
         { "long s", "Mi\xC5\xBF", "MIS", anyCase, { { 0, 4 } } },
         { "É and é", "\xC3\x89t\xC3\xA9", "\xC3\xA9", anyCase, { { 0, 2 }, { 3, 5 } } },
@@ -106,12 +107,14 @@ TEST(TextSearch, WhatMatches)
         // The caret never stops inside a character.
         { "not before a combining mark", "e\xCC\x81 e", "e", anyCase, { { 4, 5 } } },
         { "with its mark", "e\xCC\x81 e", "e\xCC\x81", anyCase, { { 0, 3 } } },
-        { "a byte that is not UTF-8", "a\xFF"
-                                      "b\xFF",
+        { "a byte that is not UTF-8",
+            "a\xFF"
+            "b\xFF",
             "\xFF", matchCase, { { 1, 2 }, { 3, 4 } } },
         { "beside a byte that is not UTF-8", "caf\xE9 caf", "caf", wholeWords, { { 5, 8 } } },
-        { "not the tail of a broken sequence", "\xE2\x82"
-                                               "A\xE2\x82\xAC",
+        { "not the tail of a broken sequence",
+            "\xE2\x82"
+            "A\xE2\x82\xAC",
             "\xE2\x82\xAC", matchCase, { { 3, 6 } } },
         { "empty pattern", "abc", "", anyCase, {} },
     };
