@@ -6,6 +6,7 @@
 #include "BusyCursor.h"
 #include "EditorZoom.h"
 #include "ErrorDisplay.h"
+#include "FileDrop.h"
 #include "FlatButton.h"
 #include "GoToLineDialog.h"
 #include "MLCwipe.h"
@@ -134,6 +135,9 @@ void TForm1::CreateShortcuts()
     BindKey(this, QKeySequence::Save, [this] { RzButton2Click(); });
     BindKey(this, Qt::CTRL | Qt::Key_G, [this] { GoToLine(); });
     FZoom = new TEditorZoom(RzMemo1, EditorFontHeight);
+    auto* drop = new TFileDrop(this, [this](const QString& path) { RunHandler(this, [&] { OpenFile(path); }); });
+    drop->Watch(RzMemo1->viewport());
+    drop->Watch(RzEdit1);
 }
 
 void TForm1::FormResize()

@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -194,6 +195,7 @@ private slots:
     void goToLine_data();
     void goToLine();
     void fileFromTheCommandLine();
+    void filesDropped();
     void paletteLightAndDark_data();
     void paletteLightAndDark();
 
@@ -1028,6 +1030,51 @@ void MainWindowTest::fileFromTheCommandLine()
     QCOMPARE(box->Text,
         QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(QDir::toNativeSeparators(missing)));
     QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+}
+
+// A file dropped on the editor, the password box or the window opens as
+// Open opens it; dropped text, a web address's included, still inserts.
+void MainWindowTest::filesDropped()
+{
+    TForm1& form = *FForm;
+    const QString path = FDir.filePath(QStringLiteral("dropped.txt"));
+    WriteAll(path, "dropped\nfile");
+    // Onto the end of the editor's first row.
+    const auto drop = [&](QWidget* target, QMimeData& data) {
+        const QPoint at(700, 10);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    };
+    const auto fileData = [&] {
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls({ QUrl::fromLocalFile(path) });
+        data->setText(QUrl::fromLocalFile(path).toString()); // as file managers offer it too
+        return data;
+    };
+    for (QWidget* target : { static_cast<QWidget*>(form.RzMemo1->viewport()), static_cast<QWidget*>(form.RzEdit1),
+             static_cast<QWidget*>(&form) }) {
+        form.RzMemo1->SetByteText(SampleText);
+        QVERIFY(drop(target, *fileData()));
+        QCOMPARE(form.RzMemo1->ByteText(), std::string("dropped\r\nfile"));
+        QCOMPARE(form.RzEdit1->text(), QString::fromLatin1(TForm1::PasswordPrompt));
+        QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+    }
+
+    form.RzMemo1->SetByteText("");
+    for (const QString& text : { QStringLiteral("plain words "), QStringLiteral("https://example.org/") }) {
+        QMimeData data;
+        data.setText(text);
+        if (text.startsWith(QLatin1String("https")))
+            data.setUrls({ QUrl(text) });
+        QVERIFY(drop(form.RzMemo1->viewport(), data));
+    }
+    QCOMPARE(form.RzMemo1->ByteText(), std::string("plain words https://example.org/"));
 }
 
 void MainWindowTest::paletteLightAndDark_data()
