@@ -2,13 +2,16 @@
 # Shared by scripts/start and scripts/test: the Debian packages the project
 # needs, and the one way the build folder is configured.
 
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libjpeg-dev fonts-wine fontconfig)
+BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libgl-dev libjpeg-dev libsodium-dev fonts-wine fontconfig)
 TEST_PACKAGES=(libgtest-dev libbenchmark-dev libssl-dev openssl xvfb xauth x11-utils xdotool openbox
                imagemagick xclip clang clang-format clang-tidy valgrind dpkg-dev
                g++-mingw-w64-x86-64-posix wine wine64 googletest gpg gpg-agent age libgcrypt-mingw-w64-dev
+               libz-mingw-w64-dev zlib1g-dev
                lintian desktop-file-utils appstream python3-debian x11-xkb-utils at-spi2-core python3-pyatspi dbus-x11)
 # Building Qt for Windows from Debian's source (scripts/build-qt-windows).
 QT_WINDOWS_PACKAGES=(dpkg-dev xz-utils patch cmake ninja-build perl qt6-base-dev-tools g++-mingw-w64-x86-64-posix)
+# Building libsodium for Windows from Debian's source (scripts/build-libsodium-windows).
+SODIUM_WINDOWS_PACKAGES=(dpkg-dev make autoconf automake libtool libsodium-dev g++-mingw-w64-x86-64-posix)
 # The fuzzers' runtime has its own package on Debian 12; elsewhere clang carries it.
 if apt-cache show libclang-rt-dev >/dev/null 2>&1; then
     TEST_PACKAGES+=(libclang-rt-dev)
