@@ -88,10 +88,8 @@ TTextMemo::TTextMemo(QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
+    // Background and text both from the palette, so that a dark one keeps them apart.
     viewport()->setAutoFillBackground(true);
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, Qt::white);
-    setPalette(colors);
     FLayout.SetFont(font());
     FAutoScroll.setInterval(AutoScrollInterval);
     connect(&FAutoScroll, &QTimer::timeout, this, &TTextMemo::AutoScroll);
