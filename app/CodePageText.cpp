@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "CodePageText.h"
 
-#include "AppErrors.h"
 #include "CodePage.h"
 #include "MLCwipe.h"
+#include "MemoErrors.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "FlatButton.h"
 
+#include "ColourContrast.h"
+
 #include <QPainter>
 
 TFlatButton::TFlatButton(const QString& caption, QWidget* parent)
@@ -60,12 +62,15 @@ void TFlatButton::paintEvent(QPaintEvent*)
     if (FHot)
         painter.drawRect(area.adjusted(1, 1, -2, -2));
 
+    // A face of its own keeps its colour under a dark palette: the caption
+    // and the focus frame on it are then made readable.
+    const QColor ink = ReadableOn(FaceColor(), palette().color(QPalette::ButtonText));
     if (hasFocus()) {
-        painter.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
+        painter.setPen(QPen(ink, 1, Qt::DotLine));
         painter.drawRect(area.adjusted(3, 3, -4, -4));
     }
 
-    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.setPen(ink);
     painter.setFont(font());
     const QRect textArea = down ? area.translated(1, 1) : area;
     painter.drawText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic, text());

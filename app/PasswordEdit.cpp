@@ -36,6 +36,7 @@ QIcon EyeIcon(bool crossed, const QColor& ink)
 
 TPasswordEdit::TPasswordEdit(const QString& prompt, QWidget* parent)
     : QLineEdit(prompt, parent)
+    , FPrompt(prompt)
     , FReveal(new QAction(this))
 {
     FReveal->setCheckable(true);

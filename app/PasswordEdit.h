@@ -21,6 +21,8 @@ public:
     std::string ByteText() const;
 
     bool IsUntouched() const noexcept { return FUntouched; }
+    // Whether the box holds the prompt it started with, typed or not.
+    bool HoldsPrompt() const { return text() == FPrompt; }
 
     // Empties the box; the prompt is gone and what comes is masked.
     void Empty();
@@ -36,6 +38,7 @@ private:
     void Touch();
     void UpdateEchoMode();
 
+    QString FPrompt;
     QAction* FReveal;
     bool FUntouched = true;
 };

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // Start-up: the application, the main window, the About window, the event loop.
 #include "AppSetup.h"
+#include "CommandLine.h"
 #include "CoreDumps.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WindowSlot.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,9 @@ bool HasDisplay()
 int main(int argc, char** argv)
 {
     TurnOffCoreDumps();
+    // --help and --version need no display.
+    if (const auto status = AnswerWithoutWindow(argc, argv))
+        return *status;
     if (!HasDisplay()) {
         std::fputs("marrowleaf: no display; start it from a desktop session, or headless with: "
                    "xvfb-run -s '-screen 0 1920x1080x24' marrowleaf\n",
@@ -41,12 +47,20 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     SetUpApplication(application);
+    // What QApplication left of the arguments, without its own options.
+    const TCommandLine commandLine = ParseCommandLine(QApplication::arguments().mid(1));
+    if (commandLine.Action != TCommandLine::TAction::Run)
+        return AnswerCommandLine(commandLine);
 
+    const TWindowSlot slot;
     TForm1 Form1;
     TForm2 Form2;
     Form1.SetAboutWindow(&Form2);
+    Form1.Cascade(slot.Number());
 
     Form1.show();
+    if (!commandLine.File.isEmpty())
+        Form1.OpenAtStart(QFileInfo(commandLine.File).absoluteFilePath());
     application.exec();
     return 0;
 }

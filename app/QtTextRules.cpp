@@ -44,6 +44,11 @@ bool TQtTextRules::IsWordSeparator(char32_t code) const
     return (QChar::isPunct(code) || QChar::isSymbol(code)) && QChar::category(code) != QChar::Punctuation_Connector;
 }
 
+char32_t TQtTextRules::FoldCase(char32_t code) const
+{
+    return QChar::toCaseFolded(code);
+}
+
 TTextRules::TDirection TQtTextRules::DirectionOf(char32_t code) const
 {
     switch (QChar::direction(code)) {

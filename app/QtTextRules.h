@@ -15,5 +15,7 @@ public:
     // these are exactly the separators of Qt's editors; beyond it, dashes,
     // quotation marks and other symbols stand between words too.
     bool IsWordSeparator(char32_t code) const override;
+    // As QString compares without regard to case.
+    char32_t FoldCase(char32_t code) const override;
     TDirection DirectionOf(char32_t code) const override;
 };

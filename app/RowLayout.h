@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "EditSession.h"
 #include "PieceWidths.h"
 #include "QtTextRules.h"
 #include "ShapedRow.h"
@@ -27,7 +28,7 @@ class TByteDocument;
 // A row breaks after the last space that fits, or anywhere when a run of
 // characters is longer than a row. Rows of paragraphs not laid out are
 // estimated from measured averages, for the scroll bar.
-class TRowLayout {
+class TRowLayout final : public TSessionWatcher {
 public:
     explicit TRowLayout(const TByteDocument& document);
 
@@ -46,6 +47,11 @@ public:
     // rows from shortly before pos on are found again, rows of later
     // paragraphs are kept.
     void Changed(std::size_t pos, std::size_t removed, std::size_t inserted);
+    // The same, for the session whose text it lays out.
+    void AfterChange(const TEditSession&, const TTextChange& change) override
+    {
+        Changed(change.Pos, change.Removed, change.Length);
+    }
     // Forgets the rows of paragraphs far from pos when many are kept.
     void Trim(std::size_t pos);
 

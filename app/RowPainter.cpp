@@ -99,7 +99,7 @@ void PaintRow(QPainter& painter, TRowLayout& layout, std::size_t row, std::size_
     painter.setFont(layout.Font());
     qreal x = 0;
     if (const TShapedRow* shaped = layout.ShapedRowOf(row)) {
-        shaped->Draw(painter, topLeft, layout.Ascent(), from, to, colours);
+        shaped->Draw(painter, topLeft, layout.Ascent(), height, from, to, colours);
         for (const TShapedRow::TMarkerCell& cell : shaped->MarkerCells()) {
             const QRectF box(topLeft.x() + cell.Left, topLeft.y(), layout.MarkerAdvance(), height);
             PaintMarker(

@@ -91,8 +91,8 @@ private:
     bool FOrphan = false;
 };
 
-TSelectionMimeData::TSelectionMimeData(const TByteDocument& document, std::size_t from, std::size_t to)
-    : FBytes(document, from, to)
+TSelectionMimeData::TSelectionMimeData(const TEditSession& session, std::size_t from, std::size_t to)
+    : FBytes(session, from, to)
     , FHandedOver(std::make_unique<THandedOverTexts>())
 {
 }

@@ -22,7 +22,7 @@ class THandedOverTexts;
 class TSelectionMimeData : public QMimeData {
     Q_OBJECT
 public:
-    TSelectionMimeData(const TByteDocument& document, std::size_t from, std::size_t to);
+    TSelectionMimeData(const TEditSession& session, std::size_t from, std::size_t to);
     ~TSelectionMimeData() override;
 
     QStringList formats() const override;

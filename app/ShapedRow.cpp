@@ -220,13 +220,17 @@ std::vector<TShapedRow::TMarkerCell> TShapedRow::MarkerCells() const
     return cells;
 }
 
-void TShapedRow::Draw(QPainter& painter, QPointF topLeft, qreal ascent, std::size_t from, std::size_t to,
-    const TRowColours& colours) const
+void TShapedRow::Draw(QPainter& painter, QPointF topLeft, qreal ascent, qreal rowHeight, std::size_t from,
+    std::size_t to, const TRowColours& colours) const
 {
+    // Only the row's line: those of its context lie far above and below.
+    // QTextLayout's clip picks lines; the painter's clips the pixels.
+    const QPointF origin = topLeft + QPointF(0, ascent - FLine.ascent());
+    const QRectF line(-OutOfSight, origin.y(), 2 * OutOfSight, FLine.height());
+    painter.setPen(colours.Text);
     QList<QTextLayout::FormatRange> selections;
     if (from < To() && to > From()) {
         QTextCharFormat selected;
-        selected.setBackground(colours.Highlight);
         selected.setForeground(colours.HighlightedText);
         // The stand-ins of boxed hex values stay invisible: the selection
         // skips them, and their boxes are highlighted where they are drawn.
@@ -242,10 +246,23 @@ void TShapedRow::Draw(QPainter& painter, QPointF topLeft, qreal ascent, std::siz
         if (end > start)
             selections.append({ start, end - start, selected });
     }
-    painter.setPen(colours.Text);
-    // Only the row's line: those of its context lie far above and below. The
-    // clip is in the painter's coordinates, where the row's line is drawn.
-    const QPointF origin = topLeft + QPointF(0, ascent - FLine.ascent());
-    const QRectF row(-OutOfSight, origin.y(), 2 * OutOfSight, FLine.height());
-    FLayout.draw(&painter, origin, selections, row);
+    if (selections.isEmpty()) {
+        FLayout.draw(&painter, origin, {}, line);
+        return;
+    }
+    const QRectF band(line.left(), topLeft.y(), line.width(), rowHeight);
+    for (const TXSpan& span : Spans(from, to))
+        painter.fillRect(
+            QRectF(topLeft.x() + span.Left, band.top(), span.Right - span.Left, band.height()), colours.Highlight);
+    const auto drawClipped = [&](const QRectF& clip, const QList<QTextLayout::FormatRange>& formats) {
+        if (clip.height() <= 0)
+            return;
+        painter.save();
+        painter.setClipRect(clip, Qt::IntersectClip);
+        FLayout.draw(&painter, origin, formats, line);
+        painter.restore();
+    };
+    drawClipped(QRectF(line.left(), line.top(), line.width(), band.top() - line.top()), {});
+    drawClipped(band, selections);
+    drawClipped(QRectF(line.left(), band.bottom(), line.width(), line.bottom() - band.bottom()), {});
 }

@@ -90,8 +90,11 @@ public:
 
     // Draws the characters with the row's top left at topLeft and its
     // baseline ascent below it; the selected part of [from, to) in the
-    // highlighted colours. Boxed hex values are the caller's to draw.
-    void Draw(QPainter& painter, QPointF topLeft, qreal ascent, std::size_t from, std::size_t to,
+    // highlighted colours. The highlight fills the row's own height only:
+    // a fallback font's line may be taller than the editor's rows, and the
+    // parts of its glyphs beyond the row keep the text's colour over the
+    // rows beside it. Boxed hex values are the caller's to draw.
+    void Draw(QPainter& painter, QPointF topLeft, qreal ascent, qreal rowHeight, std::size_t from, std::size_t to,
         const TRowColours& colours) const;
 
 private:

@@ -3,6 +3,7 @@
 
 #include "AppErrors.h"
 #include "FileDescriptor.h"
+#include "MemoErrors.h"
 #include "TextFiles.h"
 
 #include <QDir>

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "TextMemo.h"
 
-#include "AppErrors.h"
 #include "CodePageText.h"
 #include "DisplayText.h"
 #include "ErrorDisplay.h"
@@ -12,7 +11,6 @@
 #include "Utf8Chars.h"
 #include "WipedString.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -43,6 +41,11 @@ std::string_view ViewOf(const QByteArray& bytes)
     return { bytes.constData(), static_cast<std::size_t>(bytes.size()) };
 }
 
+bool CarriesText(const QMimeData* source)
+{
+    return source && (source->hasText() || source->hasFormat(QString::fromLatin1(TTextMemo::BytesMimeType)));
+}
+
 // What is pasted or dropped, as the editor's bytes; the copies made on the
 // way are wiped.
 TWipedString BytesFromMimeData(const QMimeData* source)
@@ -67,24 +70,16 @@ TWipedString BytesFromMimeData(const QMimeData* source)
     return TWipedString(NormaliseLineBreaks(UpToFirstZero(entered.View())));
 }
 
-bool SameBytes(const TByteDocument& document, std::string_view bytes)
-{
-    if (document.Size() != bytes.size())
-        return false;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const std::string_view part = document.ContiguousFrom(pos);
-        if (part.compare(0, part.size(), bytes.substr(pos, part.size())) != 0)
-            return false;
-        pos += part.size();
-    }
-    return true;
-}
-
 } // namespace
 
 TTextMemo::TTextMemo(QWidget* parent)
     : QAbstractScrollArea(parent)
 {
+    // In this order: the rows are found again before the view asks for
+    // them, and the view is in place before screen readers and the input
+    // method ask where the caret is.
+    for (TSessionWatcher* watcher : Watchers())
+        FSession.Watch(*watcher);
     InstallTextMemoAccessibility();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -93,10 +88,8 @@ TTextMemo::TTextMemo(QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
+    // Background and text both from the palette, so that a dark one keeps them apart.
     viewport()->setAutoFillBackground(true);
-    QPalette colors = palette();
-    colors.setColor(QPalette::Base, Qt::white);
-    setPalette(colors);
     FLayout.SetFont(font());
     FAutoScroll.setInterval(AutoScrollInterval);
     connect(&FAutoScroll, &QTimer::timeout, this, &TTextMemo::AutoScroll);
@@ -105,6 +98,18 @@ TTextMemo::TTextMemo(QWidget* parent)
         FCaretShown = !FCaretShown;
         viewport()->update(CaretRect());
     });
+}
+
+TTextMemo::~TTextMemo()
+{
+    // The session outlives the watchers declared after it.
+    for (TSessionWatcher* watcher : Watchers())
+        FSession.Unwatch(*watcher);
+}
+
+std::array<TSessionWatcher*, 4> TTextMemo::Watchers() noexcept
+{
+    return { &FLayout, this, &FInputMethodUpdates, &FAccessibleTextEvents };
 }
 
 void TTextMemo::RestartCaretBlink()
@@ -118,128 +123,83 @@ void TTextMemo::RestartCaretBlink()
         FCaretBlink.stop();
 }
 
-void TTextMemo::CheckCapacity(std::size_t length, std::size_t inserted) const
-{
-    const std::size_t kept = FDocument.Size() - length;
-    if (static_cast<std::int64_t>(kept + inserted) > FCapacity)
-        throw EMemoError(MsgTextExceedsMemoCapacity);
-}
-
 void TTextMemo::SetByteText(std::string bytes)
 {
     bytes.resize(UpToFirstZero(bytes).size());
-    if (static_cast<std::int64_t>(bytes.size()) > FCapacity)
-        throw EMemoError(MsgTextExceedsMemoCapacity);
-    if (SameBytes(FDocument, bytes))
-        return;
-    FHistory.Seal();
-    const TEditHistory::TChange change { 0, FDocument.Size(), bytes.size() };
-    const qsizetype removedUnits = UnitsForScreenReaders(0, FDocument.Size());
-    FHistory.ReplaceAll(FDocument, std::move(bytes));
-    // As after any new text: caret at the start, nothing selected, scrolled to the top.
-    Changed(change, 0, removedUnits);
+    FSession.ReplaceText(std::move(bytes));
 }
 
-void TTextMemo::Edit(std::size_t from, std::size_t to, std::string_view bytes, TEditHistory::TKind kind)
-{
-    CheckCapacity(to - from, bytes.size());
-    const qsizetype removedUnits = UnitsForScreenReaders(from, to);
-    FHistory.Replace(FDocument, from, to - from, bytes, kind);
-    Changed({ from, to - from, bytes.size() }, from + bytes.size(), removedUnits);
-}
-
-qsizetype TTextMemo::UnitsForScreenReaders(std::size_t from, std::size_t to) const
-{
-    return QAccessible::isActive() ? DisplayLength(FDocument, from, to) : 0;
-}
-
-void TTextMemo::Changed(const TEditHistory::TChange& change, std::size_t caret, qsizetype removedUnits)
+void TTextMemo::AfterChange(const TEditSession&, const TTextChange& change)
 {
     FClickUnit = TClickUnit::Character; // what a double-click took is gone
-    FollowChange(change.Pos, change.Removed, change.Length);
-    FAnchor = FCaret = caret;
-    FGoalX = -1;
+    // The layout has followed the change; the view keeps its top row.
+    if (FTop > change.Pos + change.Removed)
+        FTop = FTop - change.Removed + change.Length;
+    else if (FTop > change.Pos)
+        FTop = change.Pos;
+    FTop = FLayout.RowStartOf(FTop);
     EnsureCaretVisible();
     viewport()->update();
-    NotifyTextChanged(change, removedUnits);
-    ChangedSelection();
+    emit TextChanged();
 }
 
-void TTextMemo::NotifyTextChanged(const TEditHistory::TChange& change, qsizetype removedUnits)
+void TTextMemo::SelectionChanged(const TEditSession&)
 {
-    emit TextChanged();
-    if (!QAccessible::isActive())
-        return;
-    // Offsets count the text as shown. The removed text is gone: spaces of
-    // its length stand for it, as in Qt's own editors.
-    const auto offset = static_cast<int>(DisplayLength(FDocument, 0, change.Pos));
-    const QString inserted = DisplayText(FDocument, change.Pos, change.Pos + change.Length);
-    const QString removed(removedUnits >= 0 ? removedUnits : static_cast<qsizetype>(change.Removed), u' ');
-    if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(this, offset, inserted);
-        QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(this, offset, removed);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(this, offset, removed, inserted);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (FFollowCaret)
+        EnsureCaretVisible();
+    viewport()->update();
+    emit CaretMoved();
+    RestartCaretBlink();
 }
 
 void TTextMemo::InsertBytes(std::string_view bytes, bool typing)
 {
-    if (!typing || FAnchor != FCaret)
-        FHistory.Seal();
-    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), bytes,
-        typing ? TEditHistory::TKind::Typing : TEditHistory::TKind::Single);
+    if (typing)
+        FSession.Type(bytes);
+    else
+        FSession.Replace({ Selection().From(), Selection().To() }, bytes, TEditKind::Replace);
 }
 
-void TTextMemo::InsertFromMimeData(const QMimeData* source)
+void TTextMemo::PasteAt(std::size_t pos, const QMimeData* source)
 {
-    if (!source || (!source->hasText() && !source->hasFormat(QString::fromLatin1(BytesMimeType))))
+    if (!CarriesText(source)) {
+        Select({ pos, pos });
         return;
-    // A step of its own, which typing right after it joins, as in a stock editor.
-    FHistory.Seal();
-    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), BytesFromMimeData(source).View(),
-        TEditHistory::TKind::Typing);
+    }
+    FSession.Replace({ pos, pos }, BytesFromMimeData(source).View(), TEditKind::Paste);
 }
 
 void TTextMemo::Undo()
 {
-    if (const auto change = FHistory.Undo(FDocument))
-        Changed(*change, change->Pos + change->Length);
+    FSession.Undo();
 }
 
 void TTextMemo::Redo()
 {
-    if (const auto change = FHistory.Redo(FDocument))
-        Changed(*change, change->Pos + change->Length);
+    FSession.Redo();
 }
 
 std::string TTextMemo::SelectedBytes() const
 {
-    const std::size_t from = std::min(FAnchor, FCaret);
-    return FDocument.Copy(from, std::max(FAnchor, FCaret) - from);
+    return Document().Copy(Selection().From(), Selection().To() - Selection().From());
 }
 
 void TTextMemo::Copy()
 {
-    if (FAnchor != FCaret)
+    if (!Selection().Empty())
         OfferSelection(QClipboard::Clipboard);
 }
 
 void TTextMemo::OfferSelection(QClipboard::Mode mode)
 {
-    const std::size_t from = std::min(FAnchor, FCaret);
-    auto* offer = new TSelectionMimeData(FDocument, from, std::max(FAnchor, FCaret));
+    auto* offer = new TSelectionMimeData(FSession, Selection().From(), Selection().To());
     QApplication::clipboard()->setMimeData(offer, mode);
     (mode == QClipboard::Selection ? FPrimaryOffer : FClipboardOffer) = offer;
 }
 
 void TTextMemo::OfferPrimarySelection()
 {
-    if (FAnchor != FCaret && QApplication::clipboard()->supportsSelection())
+    if (!Selection().Empty() && QApplication::clipboard()->supportsSelection())
         OfferSelection(QClipboard::Selection);
 }
 
@@ -254,7 +214,7 @@ void TTextMemo::WithdrawOffers()
 
 void TTextMemo::Cut()
 {
-    if (FAnchor == FCaret)
+    if (Selection().Empty())
         return;
     Copy();
     DeleteSelection();
@@ -262,60 +222,27 @@ void TTextMemo::Cut()
 
 void TTextMemo::Paste()
 {
-    InsertFromMimeData(QApplication::clipboard()->mimeData());
+    const QMimeData* source = QApplication::clipboard()->mimeData();
+    if (CarriesText(source))
+        FSession.Paste(BytesFromMimeData(source).View());
 }
 
 void TTextMemo::DeleteSelection()
 {
-    if (FAnchor == FCaret)
-        return;
-    FHistory.Seal();
-    Edit(std::min(FAnchor, FCaret), std::max(FAnchor, FCaret), {}, TEditHistory::TKind::Single);
-}
-
-void TTextMemo::Delete(TDeletion kind)
-{
-    const TByteRange range = DeletionRange(FDocument, FRules, Selection(), kind);
-    if (range.Empty())
-        return;
-    // A selection deleted is a step of its own; deletions at the caret join.
-    if (FAnchor != FCaret)
-        FHistory.Seal();
-    Edit(range.From, range.To, {}, FAnchor != FCaret ? TEditHistory::TKind::Single : TEditHistory::TKind::Deletion);
+    FSession.DeleteSelection();
 }
 
 void TTextMemo::SelectAll()
 {
-    SetSelection(0, FDocument.Size());
+    SetSelection(0, Document().Size());
     OfferPrimarySelection();
 }
 
 void TTextMemo::SetSelection(std::size_t anchor, std::size_t caret)
 {
-    FGoalX = -1;
-    Select({ CharStartAtOrBefore(FDocument, std::min(anchor, FDocument.Size())),
-        CharStartAtOrBefore(FDocument, std::min(caret, FDocument.Size())) });
-}
-
-void TTextMemo::Select(TSelection selection)
-{
-    FAnchor = selection.Anchor;
-    FCaret = selection.Caret;
-    EnsureCaretVisible();
-    viewport()->update();
-    ChangedSelection();
-}
-
-void TTextMemo::ChangedSelection()
-{
-    emit CaretMoved();
-    RestartCaretBlink();
-    if (hasFocus())
-        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
-    if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(this, static_cast<int>(DisplayLength(FDocument, 0, FCaret)));
-        QAccessible::updateAccessibility(&moved);
-    }
+    const TByteDocument& document = Document();
+    Select({ CharStartAtOrBefore(document, std::min(anchor, document.Size())),
+        CharStartAtOrBefore(document, std::min(caret, document.Size())) });
 }
 
 int TTextMemo::VisibleRows() const
@@ -328,19 +255,9 @@ std::size_t TTextMemo::TopRow() const
     return static_cast<std::size_t>(verticalScrollBar()->value());
 }
 
-void TTextMemo::FollowChange(std::size_t pos, std::size_t removed, std::size_t inserted)
-{
-    FLayout.Changed(pos, removed, inserted);
-    if (FTop > pos + removed)
-        FTop = FTop - removed + inserted;
-    else if (FTop > pos)
-        FTop = pos;
-    FTop = FLayout.RowStartOf(FTop);
-}
-
 std::size_t TTextMemo::BottomTopRow()
 {
-    return FLayout.MoveRows(FLayout.RowStartOf(FDocument.Size()), 1 - VisibleRows());
+    return FLayout.MoveRows(FLayout.RowStartOf(Document().Size()), 1 - VisibleRows());
 }
 
 void TTextMemo::UpdateScrollRange()
@@ -386,7 +303,7 @@ int TTextMemo::RowsFromTop(std::size_t row)
 
 void TTextMemo::EnsureCaretVisible()
 {
-    const std::size_t row = FLayout.RowStartOf(FCaret);
+    const std::size_t row = FLayout.RowStartOf(CaretPosition());
     if (row < FTop)
         FTop = row;
     else if (RowsFromTop(row) >= VisibleRows())
@@ -396,8 +313,9 @@ void TTextMemo::EnsureCaretVisible()
 
 QRect TTextMemo::CaretRect()
 {
-    const std::size_t row = FLayout.RowStartOf(FCaret);
-    const qreal x = Margin + FLayout.XOf(row, FCaret);
+    const std::size_t caret = CaretPosition();
+    const std::size_t row = FLayout.RowStartOf(caret);
+    const qreal x = Margin + FLayout.XOf(row, caret);
     const qreal y = Margin + RowsFromTop(row) * FLayout.RowHeight();
     return QRect(static_cast<int>(x), static_cast<int>(y), 1, static_cast<int>(FLayout.RowHeight()));
 }
@@ -415,11 +333,11 @@ void TTextMemo::PageMove(int direction, bool select)
     // The caret moves a page of rows and the view with it, so that the caret
     // keeps its place in the view and the opposite key comes back.
     EnsureCaretVisible();
-    const int caretRow = std::max(0, RowsFromTop(FLayout.RowStartOf(FCaret)));
+    const int caretRow = std::max(0, RowsFromTop(FLayout.RowStartOf(CaretPosition())));
     const std::ptrdiff_t page = std::ptrdiff_t { VisibleRows() } * direction;
-    const std::size_t caret = CaretRowsAway(Context(), FCaret, page, FGoalX);
+    const std::size_t caret = FSession.CaretRowsAway(FRows, page);
     FTop = std::min(FLayout.MoveRows(FLayout.RowStartOf(caret), -caretRow), BottomTopRow());
-    Select({ select ? FAnchor : caret, caret });
+    FSession.Select({ select ? AnchorPosition() : caret, caret }, TGoalX::Keep);
 }
 
 namespace {
@@ -500,7 +418,7 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
     for (const TKeyMove& move : KeyMoves) {
         const bool select = event->matches(move.Select);
         if (select || event->matches(move.Move)) {
-            Select(MoveCaret(Context(), Selection(), move.Target, select, FGoalX));
+            FSession.MoveCaret(FRows, move.Target, select);
             if (select)
                 OfferPrimarySelection();
             return;
@@ -519,7 +437,7 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
 
     RunHandler(window(), [&] {
         if (event->key() == Qt::Key_Backspace && !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-            Delete(TDeletion::PreviousChar);
+            FSession.Delete(TDeletion::PreviousChar);
         } else if (event->matches(QKeySequence::Undo)) {
             Undo();
         } else if (event->matches(QKeySequence::Redo)
@@ -535,11 +453,11 @@ void TTextMemo::keyPressEvent(QKeyEvent* event)
         } else if (event->matches(QKeySequence::SelectAll)) {
             SelectAll();
         } else if (event->matches(QKeySequence::Delete)) {
-            Delete(TDeletion::NextChar);
+            FSession.Delete(TDeletion::NextChar);
         } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-            Delete(TDeletion::PreviousWord);
+            FSession.Delete(TDeletion::PreviousWord);
         } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-            Delete(TDeletion::NextWord);
+            FSession.Delete(TDeletion::NextWord);
         } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             InsertBytes("\r\n");
         } else if (IsTypedText(event)) {
@@ -556,19 +474,15 @@ void TTextMemo::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::MiddleButton && clipboard->supportsSelection()) {
         // The X primary selection goes in where the middle button was pressed.
         const std::size_t pos = PositionAt(event->position());
-        RunHandler(window(), [&] {
-            FAnchor = FCaret = pos;
-            InsertFromMimeData(clipboard->mimeData(QClipboard::Selection));
-        });
+        RunHandler(window(), [&] { PasteAt(pos, clipboard->mimeData(QClipboard::Selection)); });
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
-    FGoalX = -1;
     const QPoint point = event->position().toPoint();
     if (FTripleClick.isActive() && (point - FDoubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
         FTripleClick.stop();
-        const TByteRange paragraph = ParagraphAt(FDocument, PositionAt(event->position()));
+        const TByteRange paragraph = ParagraphAt(Document(), PositionAt(event->position()));
         FClickUnit = TClickUnit::Paragraph;
         FClickSelection = { paragraph.From, paragraph.To };
         FSelecting = true;
@@ -578,10 +492,11 @@ void TTextMemo::mousePressEvent(QMouseEvent* event)
     const std::size_t pos = PositionAt(event->position());
     if (event->modifiers() & Qt::ShiftModifier) {
         FSelecting = true;
-        Select(FClickUnit == TClickUnit::Character ? TSelection { FAnchor, pos } : DragSelection(pos, point.x()));
+        Select(
+            FClickUnit == TClickUnit::Character ? TSelection { AnchorPosition(), pos } : DragSelection(pos, point.x()));
         return;
     }
-    if (FAnchor != FCaret && pos >= std::min(FAnchor, FCaret) && pos <= std::max(FAnchor, FCaret)) {
+    if (!Selection().Empty() && pos >= Selection().From() && pos <= Selection().To()) {
         FMightDrag = true;
         FPressPoint = point;
         return;
@@ -598,11 +513,11 @@ TSelection TTextMemo::DragSelection(std::size_t pos, qreal x)
         return clicked;
     const bool before = pos < clicked.From();
     if (FClickUnit == TClickUnit::Paragraph) {
-        const TByteRange paragraph = ParagraphAt(FDocument, pos);
+        const TByteRange paragraph = ParagraphAt(Document(), pos);
         return before ? TSelection { clicked.To(), paragraph.From } : TSelection { clicked.From(), paragraph.To };
     }
     // By words: the edge of the word under the pointer nearer to it.
-    const TByteRange word = WordAt(FDocument, FRules, pos);
+    const TByteRange word = WordAt(Document(), FRules, pos);
     std::size_t caret = word.From;
     if (!word.Empty()) {
         const std::size_t row = FLayout.RowStartOf(word.From);
@@ -632,7 +547,8 @@ void TTextMemo::mouseMoveEvent(QMouseEvent* event)
     else if (!outside)
         FAutoScroll.stop();
     const std::size_t pos = PositionAt(event->position());
-    Select(FClickUnit == TClickUnit::Character ? TSelection { FAnchor, pos } : DragSelection(pos, FDragPoint.x()));
+    Select(FClickUnit == TClickUnit::Character ? TSelection { AnchorPosition(), pos }
+                                               : DragSelection(pos, FDragPoint.x()));
 }
 
 void TTextMemo::AutoScroll()
@@ -643,9 +559,11 @@ void TTextMemo::AutoScroll()
     bar->setValue(bar->value() + step);
     const QPointF edge(FDragPoint.x(), step < 0 ? 0 : viewport()->height() - 1);
     const std::size_t pos = PositionAt(edge);
-    FCaret = FClickUnit == TClickUnit::Character ? pos : DragSelection(pos, edge.x()).Caret;
-    viewport()->update();
-    ChangedSelection();
+    const std::size_t caret = FClickUnit == TClickUnit::Character ? pos : DragSelection(pos, edge.x()).Caret;
+    // The view has moved by itself: the caret follows it, not it the caret.
+    FFollowCaret = false;
+    Select({ AnchorPosition(), caret });
+    FFollowCaret = true;
 }
 
 void TTextMemo::mouseReleaseEvent(QMouseEvent* event)
@@ -674,7 +592,7 @@ void TTextMemo::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     FMightDrag = false;
-    const TByteRange word = WordAt(FDocument, FRules, PositionAt(event->position()));
+    const TByteRange word = WordAt(Document(), FRules, PositionAt(event->position()));
     FClickUnit = TClickUnit::Word;
     FClickSelection = { word.From, word.To };
     FSelecting = true;
@@ -698,7 +616,7 @@ void TTextMemo::StartDrag()
     FSelecting = false;
     const TSelection dragged = Selection();
     auto* drag = new QDrag(this);
-    drag->setMimeData(new TSelectionMimeData(FDocument, dragged.From(), dragged.To()));
+    drag->setMimeData(new TSelectionMimeData(FSession, dragged.From(), dragged.To()));
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     // Moved out to another program: the text leaves this one. A move inside
     // the editor was done by the drop.
@@ -710,14 +628,14 @@ void TTextMemo::StartDrag()
 QMenu* TTextMemo::CreateContextMenu()
 {
     auto* menu = new QMenu(this);
-    const bool selected = FAnchor != FCaret;
+    const bool selected = !Selection().Empty();
     const auto add = [&](const QString& text, QKeySequence::StandardKey key, bool enabled, auto&& action) {
         QAction* item = menu->addAction(text, this, [this, action] { RunHandler(window(), action); });
         item->setShortcut(key);
         item->setEnabled(enabled);
     };
-    add(tr("&Undo"), QKeySequence::Undo, FHistory.CanUndo(), [this] { Undo(); });
-    add(tr("&Redo"), QKeySequence::Redo, FHistory.CanRedo(), [this] { Redo(); });
+    add(tr("&Undo"), QKeySequence::Undo, FSession.CanUndo(), [this] { Undo(); });
+    add(tr("&Redo"), QKeySequence::Redo, FSession.CanRedo(), [this] { Redo(); });
     menu->addSeparator();
     add(tr("Cu&t"), QKeySequence::Cut, selected, [this] { Cut(); });
     add(tr("&Copy"), QKeySequence::Copy, selected, [this] { Copy(); });
@@ -725,7 +643,7 @@ QMenu* TTextMemo::CreateContextMenu()
     add(tr("&Paste"), QKeySequence::Paste, clip && clip->hasText(), [this] { Paste(); });
     add(tr("Delete"), QKeySequence::Delete, selected, [this] { DeleteSelection(); });
     menu->addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, FDocument.Size() > 0, [this] { SelectAll(); });
+    add(tr("Select All"), QKeySequence::SelectAll, Document().Size() > 0, [this] { SelectAll(); });
     return menu;
 }
 
@@ -739,11 +657,9 @@ void TTextMemo::contextMenuEvent(QContextMenuEvent* event)
 void TTextMemo::inputMethodEvent(QInputMethodEvent* event)
 {
     RunHandler(window(), [&] {
-        if (!event->commitString().isEmpty()) {
-            // A step of its own, which typing right after it joins.
-            FHistory.Seal();
-            InsertBytes(BytesOfEnteredText(event->commitString()), true);
-        }
+        // A step of its own, which typing right after it joins.
+        if (!event->commitString().isEmpty())
+            FSession.Paste(BytesOfEnteredText(event->commitString()));
     });
     FPreedit = event->preeditString();
     viewport()->update();
@@ -753,8 +669,11 @@ QVariant TTextMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     auto* self = const_cast<TTextMemo*>(this);
     // The text around the caret, bounded: the input method needs no more.
-    const std::size_t from = CharStartAtOrBefore(FDocument, FCaret > SurroundingBytes ? FCaret - SurroundingBytes : 0);
-    const std::size_t to = CharStartAtOrBefore(FDocument, std::min(FDocument.Size(), FCaret + SurroundingBytes));
+    const TByteDocument& document = Document();
+    const TSelection selection = Selection();
+    const std::size_t caret = selection.Caret;
+    const std::size_t from = CharStartAtOrBefore(document, caret > SurroundingBytes ? caret - SurroundingBytes : 0);
+    const std::size_t to = CharStartAtOrBefore(document, std::min(document.Size(), caret + SurroundingBytes));
     switch (query) {
     case Qt::ImEnabled:
         return true;
@@ -765,15 +684,13 @@ QVariant TTextMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImHints:
         return static_cast<int>(Qt::ImhMultiLine);
     case Qt::ImSurroundingText:
-        return DisplayText(FDocument, from, to);
+        return DisplayText(document, from, to);
     case Qt::ImCursorPosition:
-        return static_cast<int>(DisplayLength(FDocument, from, FCaret));
+        return static_cast<int>(DisplayLength(document, from, caret));
     case Qt::ImAnchorPosition:
-        return static_cast<int>(DisplayLength(FDocument, from, std::clamp(FAnchor, from, to)));
+        return static_cast<int>(DisplayLength(document, from, std::clamp(selection.Anchor, from, to)));
     case Qt::ImCurrentSelection: {
-        const std::size_t a = std::clamp(std::min(FAnchor, FCaret), from, to);
-        const std::size_t b = std::clamp(std::max(FAnchor, FCaret), from, to);
-        return DisplayText(FDocument, a, b);
+        return DisplayText(document, std::clamp(selection.From(), from, to), std::clamp(selection.To(), from, to));
     }
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
@@ -807,7 +724,7 @@ void TTextMemo::changeEvent(QEvent* event)
 
 void TTextMemo::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasText() || event->mimeData()->hasFormat(QString::fromLatin1(BytesMimeType)))
+    if (CarriesText(event->mimeData()))
         event->acceptProposedAction();
 }
 
@@ -820,26 +737,15 @@ void TTextMemo::dropEvent(QDropEvent* event)
 {
     const std::size_t pos = PositionAt(event->position());
     const bool moveHere = event->source() == this && event->dropAction() == Qt::MoveAction;
-    const std::size_t from = std::min(FAnchor, FCaret);
-    const std::size_t to = std::max(FAnchor, FCaret);
+    const TSelection selection = Selection();
     event->acceptProposedAction();
-    if (moveHere && pos >= from && pos <= to)
+    if (moveHere && pos >= selection.From() && pos <= selection.To())
         return; // dropped onto itself
     RunHandler(window(), [&] {
-        if (!moveHere) {
-            FAnchor = FCaret = pos;
-            InsertFromMimeData(event->mimeData());
-            return;
-        }
-        // One undo step takes back both halves of the move.
-        const TWipedString bytes(FDocument.Copy(from, to - from));
-        const std::size_t target = pos > to ? pos - (to - from) : pos;
-        const TEditHistory::TChange change = TEditHistory::Combine({ from, to - from, 0 }, { target, 0, bytes.Size() });
-        const qsizetype removedUnits = UnitsForScreenReaders(change.Pos, change.Pos + change.Removed);
-        FHistory.Seal();
-        FHistory.Replace(FDocument, from, to - from, {});
-        FHistory.Replace(FDocument, target, 0, bytes.View(), TEditHistory::TKind::Follows);
-        Changed(change, target + bytes.Size(), removedUnits);
+        if (moveHere)
+            FSession.Move({ selection.From(), selection.To() }, pos);
+        else
+            PasteAt(pos, event->mimeData());
     });
 }
 
@@ -876,13 +782,13 @@ void TTextMemo::scrollContentsBy(int, int)
 void TTextMemo::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    const std::size_t from = std::min(FAnchor, FCaret);
-    const std::size_t to = std::max(FAnchor, FCaret);
+    const std::size_t from = Selection().From();
+    const std::size_t to = Selection().To();
     const TRowColours colours = RowColours(palette(), hasFocus());
     std::size_t row = FTop;
     for (int shown = 0; shown <= VisibleRows(); ++shown) {
         const auto next = FLayout.NextRow(row);
-        PaintRow(painter, FLayout, row, next.value_or(FDocument.Size()),
+        PaintRow(painter, FLayout, row, next.value_or(Document().Size()),
             QPointF(Margin, Margin + shown * FLayout.RowHeight()), from, to, colours);
         if (!next)
             break;
@@ -891,7 +797,7 @@ void TTextMemo::paintEvent(QPaintEvent*)
 
     // The caret only where its row is in view: above it, its rectangle
     // would reach into the margin at the top.
-    if (hasFocus() && RowsFromTop(FLayout.RowStartOf(FCaret)) >= 0) {
+    if (hasFocus() && RowsFromTop(FLayout.RowStartOf(CaretPosition())) >= 0) {
         const QRect caret = CaretRect();
         if (!FPreedit.isEmpty()) {
             painter.setFont(FLayout.Font());

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
-#include "ByteDocument.h"
-#include "EditCommands.h"
-#include "EditHistory.h"
+#include "EditSession.h"
+#include "InputMethodUpdates.h"
 #include "LayoutRowMap.h"
 #include "QtTextRules.h"
 #include "RowLayout.h"
+#include "TextMemoAccessible.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,24 +26,35 @@ class QMimeData;
 // them as UTF-8 (a byte that is not UTF-8 as a boxed hex value), wraps long
 // rows at its right edge, scrolls only vertically, and moves the focus on
 // Tab. Only the rows in view are laid out and painted.
-class TTextMemo : public QAbstractScrollArea {
+//
+// The text, the selection and the history are its edit session's
+// (Session()), through which every change goes; the editor maps keys and
+// the mouse to the session's commands, and follows the session as one of
+// its watchers: it scrolls the caret into view and paints. The row layout,
+// screen readers, the input method and the text offered to other programs
+// watch the session too.
+class TTextMemo : public QAbstractScrollArea, private TSessionWatcher {
     Q_OBJECT
 public:
-    // The largest text the editor takes, in bytes: the model costs about one
-    // byte per byte, plus the undo step that holds the previous text.
-    static constexpr std::int64_t DefaultCapacity = std::int64_t { 256 } << 20;
+    // The largest text the editor takes, in bytes.
+    static constexpr std::int64_t DefaultCapacity = TEditSession::DefaultCapacity;
     // The type under which a copy carries the exact bytes, markers included.
     static constexpr char BytesMimeType[] = "application/x-marrowleaf-bytes";
 
     explicit TTextMemo(QWidget* parent);
+    ~TTextMemo() override;
 
-    std::int64_t Capacity() const noexcept { return FCapacity; }
-    void SetCapacity(std::int64_t bytes) noexcept { FCapacity = bytes; }
+    // Every change made through the session shows here at once, as one
+    // made with the keys or the mouse.
+    TEditSession& Session() noexcept { return FSession; }
+    const TEditSession& Session() const noexcept { return FSession; }
+    std::int64_t Capacity() const noexcept { return FSession.Capacity(); }
+    void SetCapacity(std::int64_t bytes) noexcept { FSession.SetCapacity(bytes); }
 
     // The text, copied once; ByteView gives it uncopied, valid until the next change.
-    std::string ByteText() const { return FDocument.Text(); }
-    std::string_view ByteView() { return FDocument.View(); }
-    std::size_t ByteSize() const noexcept { return FDocument.Size(); }
+    std::string ByteText() const { return Document().Text(); }
+    std::string_view ByteView() { return FSession.View(); }
+    std::size_t ByteSize() const noexcept { return FSession.Size(); }
 
     // Replaces the whole text as one step that Ctrl+Z takes back; the text
     // ends at the first zero byte. Nothing changes when the text is the same.
@@ -51,9 +63,9 @@ public:
     // further copy.
     void SetByteText(std::string bytes);
 
-    bool IsUndoAvailable() const noexcept { return FHistory.CanUndo(); }
-    bool IsRedoAvailable() const noexcept { return FHistory.CanRedo(); }
-    void ClearUndoHistory() noexcept { FHistory.Clear(); }
+    bool IsUndoAvailable() const noexcept { return FSession.CanUndo(); }
+    bool IsRedoAvailable() const noexcept { return FSession.CanRedo(); }
+    void ClearUndoHistory() noexcept { FSession.ClearHistory(); }
     void Undo();
     void Redo();
     void Cut();
@@ -69,19 +81,19 @@ public:
     void SelectAll();
 
     // Caret and selection as byte offsets; the anchor is the fixed end.
-    std::size_t CaretPosition() const noexcept { return FCaret; }
-    std::size_t AnchorPosition() const noexcept { return FAnchor; }
+    std::size_t CaretPosition() const noexcept { return FSession.Selection().Caret; }
+    std::size_t AnchorPosition() const noexcept { return FSession.Selection().Anchor; }
     void SetSelection(std::size_t anchor, std::size_t caret);
     std::string SelectedBytes() const;
     // Paragraphs, the row at the top as the scroll bar counts it, and rows
     // laid out and kept, for tests and benchmarks.
-    std::size_t ParagraphCount() const noexcept { return FDocument.ParagraphCount(); }
+    std::size_t ParagraphCount() const noexcept { return Document().ParagraphCount(); }
     std::size_t TopRow() const;
     std::size_t LaidOutRows() const noexcept { return FLayout.KeptRows(); }
     QRect CaretRect();
     // Whether the blinking caret is in its shown phase.
     bool CaretShown() const noexcept { return FCaretShown; }
-    const TByteDocument& Document() const noexcept { return FDocument; }
+    const TByteDocument& Document() const noexcept { return FSession.Document(); }
 
     // Inserts bytes in place of the selection as the user's edit; typing
     // joins the typing before it into one undo step. Beyond the capacity it
@@ -120,32 +132,23 @@ private:
     // What a press, double-click or triple-click selects by, and a drag extends by.
     enum class TClickUnit { Character, Word, Paragraph };
 
-    TSelection Selection() const noexcept { return { FAnchor, FCaret }; }
-    TEditContext Context() noexcept { return { FDocument, FRules, FRows }; }
-    // Replaces the bytes [from, to) as an edit of the given kind; the caret
-    // goes behind the new bytes.
-    void Edit(std::size_t from, std::size_t to, std::string_view bytes, TEditHistory::TKind kind);
-    // Every change of the text ends here: the layout follows it, the caret
-    // and the view move, and screen readers and the input method hear of it
-    // once each.
-    // removedUnits is the removed text's length as screen readers count it,
-    // where known; otherwise its bytes stand in for it.
-    void Changed(const TEditHistory::TChange& change, std::size_t caret, qsizetype removedUnits = -1);
-    void NotifyTextChanged(const TEditHistory::TChange& change, qsizetype removedUnits);
-    // The length of [from, to) as screen readers count it, when one listens.
-    qsizetype UnitsForScreenReaders(std::size_t from, std::size_t to) const;
+    // What follows the session, in the order it is told.
+    std::array<TSessionWatcher*, 4> Watchers() noexcept;
+    TSelection Selection() const noexcept { return FSession.Selection(); }
+    TEditContext Context() noexcept { return { Document(), FRules, FRows }; }
+    // The view follows the session: the rows kept, the top row and the
+    // caret in view; the signals below.
+    void AfterChange(const TEditSession& session, const TTextChange& change) override;
+    void SelectionChanged(const TEditSession& session) override;
     void RestartCaretBlink();
     // Offers the selection as it is now, without copying it.
     void OfferSelection(QClipboard::Mode mode);
     // On X, a selection made is offered as the primary selection.
     void OfferPrimarySelection();
-    void InsertFromMimeData(const QMimeData* source);
-    void CheckCapacity(std::size_t length, std::size_t inserted) const;
-    void Select(TSelection selection);
-    void Delete(TDeletion kind);
+    // What is pasted or dropped goes in at pos; with nothing to paste, the caret goes there.
+    void PasteAt(std::size_t pos, const QMimeData* source);
+    void Select(TSelection selection) { FSession.Select(selection); }
     void PageMove(int direction, bool select);
-    // The layout follows a change of the text; the view keeps its top row.
-    void FollowChange(std::size_t pos, std::size_t removed, std::size_t inserted);
     void EnsureCaretVisible();
     // Sets the scroll bar from the top row: its value from the rows above,
     // its range from those above and below, counted or estimated.
@@ -160,24 +163,22 @@ private:
     // The selection a drag to pos makes, by the unit of the click that began it.
     TSelection DragSelection(std::size_t pos, qreal x);
     void StartDrag();
-    void ChangedSelection();
     QMenu* CreateContextMenu();
     void AutoScroll();
 
-    TByteDocument FDocument;
-    TEditHistory FHistory;
-    TRowLayout FLayout { FDocument };
     TQtTextRules FRules;
+    TEditSession FSession { FRules };
+    TRowLayout FLayout { FSession.Document() };
     TLayoutRowMap FRows { FLayout };
-    std::int64_t FCapacity = DefaultCapacity;
-    std::size_t FCaret = 0;
-    std::size_t FAnchor = 0;
+    TInputMethodUpdates FInputMethodUpdates { *this };
+    TAccessibleTextEvents FAccessibleTextEvents { *this };
+    // Off while a drag scrolls the view itself.
+    bool FFollowCaret = true;
     // The view's anchor: the start of its top row. The scroll bar is set
     // from it, and moves it when the user moves the scroll bar.
     std::size_t FTop = 0;
     int FScrollValue = 0;
     bool FSettingScrollBar = false;
-    qreal FGoalX = -1; // kept across Up and Down
     QString FPreedit;
     QTimer FAutoScroll;
     QTimer FCaretBlink;

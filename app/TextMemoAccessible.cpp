@@ -104,6 +104,43 @@ QAccessibleInterface* TextMemoAccessibleFactory(const QString& className, QObjec
 
 } // namespace
 
+void TAccessibleTextEvents::BeforeChange(const TEditSession& session, const TTextChange& change)
+{
+    FRemovedUnits
+        = QAccessible::isActive() ? DisplayLength(session.Document(), change.Pos, change.Pos + change.Removed) : 0;
+}
+
+void TAccessibleTextEvents::AfterChange(const TEditSession& session, const TTextChange& change)
+{
+    if (!QAccessible::isActive())
+        return;
+    // Offsets count the text as shown. The removed text is gone: spaces of
+    // its length stand for it, as in Qt's own editors.
+    const TByteDocument& document = session.Document();
+    const auto offset = static_cast<int>(DisplayLength(document, 0, change.Pos));
+    const QString inserted = DisplayText(document, change.Pos, change.Pos + change.Length);
+    const QString removed(FRemovedUnits, u' ');
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(&FEditor, offset, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(&FEditor, offset, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(&FEditor, offset, removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TAccessibleTextEvents::SelectionChanged(const TEditSession& session)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTextCursorEvent moved(
+        &FEditor, static_cast<int>(DisplayLength(session.Document(), 0, session.Selection().Caret)));
+    QAccessible::updateAccessibility(&moved);
+}
+
 void InstallTextMemoAccessibility()
 {
     // Qt keeps its factories in one list; one entry serves every editor.

@@ -4,18 +4,25 @@
 #include "AppIdentity.h"
 #include "AppSetup.h"
 #include "BusyCursor.h"
+#include "EditorZoom.h"
 #include "ErrorDisplay.h"
+#include "FileDrop.h"
 #include "FlatButton.h"
+#include "GoToLineDialog.h"
 #include "MLCwipe.h"
 #include "PasswordCommands.h"
+#include "PasswordConfirmation.h"
 #include "PasswordEdit.h"
 #include "ReadableText.h"
 #include "ScreenFit.h"
 #include "TextFiles.h"
 #include "TextMemo.h"
+#include "WindowKeys.h"
 
 #include <QEvent>
 #include <QMessageBox>
+#include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -46,9 +53,23 @@ TForm1::TForm1(QWidget* parent)
     setPalette(colors);
     setAutoFillBackground(true);
     CreateControls();
+    CreateShortcuts();
+    Cascade(0);
+}
 
+QRect TForm1::PlacedRectangle(int titleBarHeight) const
+{
+    const QPoint offset(FCascadeSteps * titleBarHeight, FCascadeSteps * titleBarHeight);
+    return FittedToScreen(QRect(DesignedPosition + offset, DesignedOuterSize));
+}
+
+void TForm1::Cascade(int steps)
+{
+    FCascadeSteps = steps;
+    // Until the window manager has framed the window, the style's guess at
+    // its title bar; AdoptFrameMargins corrects it.
     // Qt places a window's frame, not its client area, at the position given.
-    const QRect placed = FittedToScreen(QRect(DesignedPosition, DesignedOuterSize));
+    const QRect placed = PlacedRectangle(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
     FOuterSize = placed.size();
     move(placed.topLeft());
     resize(FOuterSize);
@@ -86,6 +107,11 @@ void TForm1::CreateControls()
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
     RzEdit1->setGeometry(248, 8, 305, 24);
     RzEdit1->setFont(TahomaFont(EditorFontHeight));
+    // What a screen reader says of the two text fields, which have no label.
+    RzMemo1->setAccessibleName(tr("Text"));
+    RzMemo1->setAccessibleDescription(tr("The text to encrypt, or the encrypted line to decrypt"));
+    RzEdit1->setAccessibleName(tr("Password"));
+    RzEdit1->setAccessibleDescription(tr("The password that Encrypt and Decrypt use"));
 
     setTabOrder(RzMemo1, RzButton1);
     setTabOrder(RzButton1, RzButton2);
@@ -101,6 +127,17 @@ void TForm1::CreateControls()
     ConnectHandler(RzButton3, &QPushButton::clicked, this, &TForm1::RzButton3Click);
     ConnectHandler(RzButton4, &QPushButton::clicked, this, &TForm1::RzButton4Click);
     ConnectHandler(RzButton5, &QPushButton::clicked, this, &TForm1::RzButton5Click);
+}
+
+void TForm1::CreateShortcuts()
+{
+    BindKey(this, QKeySequence::Open, [this] { RzButton1Click(); });
+    BindKey(this, QKeySequence::Save, [this] { RzButton2Click(); });
+    BindKey(this, Qt::CTRL | Qt::Key_G, [this] { GoToLine(); });
+    FZoom = new TEditorZoom(RzMemo1, EditorFontHeight);
+    auto* drop = new TFileDrop(this, [this](const QString& path) { RunHandler(this, [&] { OpenFile(path); }); });
+    drop->Watch(RzMemo1->viewport());
+    drop->Watch(RzEdit1);
 }
 
 void TForm1::FormResize()
@@ -144,6 +181,8 @@ void TForm1::AdoptFrameMargins()
     FFrameMargins = margins;
     if (FOuterSizePending && windowState() == Qt::WindowNoState && !margins.isNull()) {
         FOuterSizePending = false;
+        if (FCascadeSteps > 0)
+            move(PlacedRectangle(margins.top()).topLeft());
         resize(FOuterSize.shrunkBy(margins));
         return;
     }
@@ -157,10 +196,20 @@ void TForm1::RzEdit1Click()
 
 void TForm1::RzButton1Click()
 {
-    if (!RzOpenDialog1.Execute(this))
-        return;
+    if (RzOpenDialog1.Execute(this))
+        OpenFile(RzOpenDialog1.FileName());
+}
+
+void TForm1::OpenFile(const QString& path)
+{
     const TBusyCursor busy;
-    RzMemo1->SetByteText(LoadTextFile(RzOpenDialog1.FileName(), RzMemo1->Capacity()));
+    RzMemo1->SetByteText(LoadTextFile(path, RzMemo1->Capacity()));
+}
+
+void TForm1::OpenAtStart(const QString& path)
+{
+    // From the event loop, so that an error box has the window shown behind it.
+    QTimer::singleShot(0, this, [this, path] { RunHandler(this, [&] { OpenFile(path); }); });
 }
 
 void TForm1::RzButton2Click()
@@ -172,6 +221,8 @@ void TForm1::RzButton2Click()
 
 void TForm1::RzButton3Click()
 {
+    if (!PasswordReadyForEncrypt(*RzEdit1, this))
+        return;
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
     const TBusyCursor busy;
@@ -198,6 +249,12 @@ void TForm1::RzButton4Click()
     // With the ordinary cursor back while the box waits.
     if (!readable)
         QMessageBox::warning(this, QString::fromLatin1(ApplicationTitle), QString::fromLatin1(MsgNotReadable));
+}
+
+void TForm1::GoToLine()
+{
+    if (const auto start = AskLineStart(this, RzMemo1->Document(), RzMemo1->CaretPosition()))
+        RzMemo1->SetSelection(*start, *start);
 }
 
 void TForm1::RzButton5Click()

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QWidget>
 
+class TEditorZoom;
 class TFlatButton;
 class TPasswordEdit;
 class TTextMemo;
@@ -26,6 +27,11 @@ public:
 
     // The window that About shows; it outlives this window's handlers.
     void SetAboutWindow(QWidget* window) noexcept { FAboutWindow = window; }
+    // Places the window steps title bars down and right of the designed
+    // place, so that it does not hide the windows started before it.
+    void Cascade(int steps);
+    // Opens the file as Open does, once the window shows.
+    void OpenAtStart(const QString& path);
 
     TTextMemo* const RzMemo1;
     TFlatButton* const RzButton1;
@@ -46,6 +52,10 @@ public:
     void RzButton3Click();
     void RzButton4Click();
     void RzButton5Click();
+    // Replaces the text with the file's, as Open does after its dialog.
+    void OpenFile(const QString& path);
+    // Asks for a line number and puts the caret at the start of that line.
+    void GoToLine();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,7 +64,10 @@ protected:
 
 private:
     void CreateControls();
+    void CreateShortcuts();
     void AdoptFrameMargins();
+    // The outer rectangle, cascaded by the given title bar height.
+    QRect PlacedRectangle(int titleBarHeight) const;
 
     QWidget* FAboutWindow = nullptr;
     QMargins FFrameMargins;
@@ -63,4 +76,6 @@ private:
     // designed one, or less on a screen too small for it.
     bool FOuterSizePending = true;
     QSize FOuterSize = DesignedOuterSize;
+    int FCascadeSteps = 0;
+    TEditorZoom* FZoom = nullptr;
 };

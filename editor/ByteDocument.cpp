@@ -2,7 +2,6 @@
 #include "ByteDocument.h"
 
 #include "MLCwipe.h"
-#include "RangeSnapshot.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,20 +18,7 @@ TByteDocument::TByteDocument() = default;
 
 TByteDocument::~TByteDocument()
 {
-    // A snapshot takes its copy and leaves the list.
-    while (!FSnapshots.empty())
-        FSnapshots.back()->TakeCopy();
     WipeStorage(FBytes);
-}
-
-void TByteDocument::BeforeChange(std::size_t pos, std::size_t removed, std::size_t inserted) const
-{
-    if (removed == 0 && inserted == 0)
-        return;
-    // A snapshot that takes its copy leaves the list.
-    const std::vector<TRangeSnapshot*> snapshots = FSnapshots;
-    for (TRangeSnapshot* snapshot : snapshots)
-        snapshot->BeforeChange(pos, removed, inserted);
 }
 
 std::string TByteDocument::Text() const
@@ -119,8 +105,6 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
     const std::size_t oldSize = Size();
     if (pos > oldSize || length > oldSize - pos)
         throw std::out_of_range("TByteDocument::Replace");
-    BeforeChange(pos, length, bytes.size());
-
     PlaceGap(pos, bytes.size() > length ? bytes.size() - length : 0);
     FGapEnd += length;
     if (!bytes.empty()) // an empty view may have no address at all
@@ -146,7 +130,6 @@ void TByteDocument::Replace(std::size_t pos, std::size_t length, std::string_vie
 
 void TByteDocument::Assign(std::string&& bytes)
 {
-    BeforeChange(0, Size(), bytes.size());
     WipeStorage(FBytes);
     FBytes = std::move(bytes);
     FGapStart = FGapEnd = FBytes.size();
@@ -155,7 +138,6 @@ void TByteDocument::Assign(std::string&& bytes)
 
 std::string TByteDocument::Release()
 {
-    BeforeChange(0, Size(), 0);
     MoveGap(Size());
     FBytes.resize(FGapStart);
     std::string bytes = std::move(FBytes);

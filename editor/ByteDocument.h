@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-class TRangeSnapshot;
-
 // The editor's text as the bytes themselves, in a gap buffer, with the start
 // of every paragraph. CR LF, a lone CR and a lone LF each end a paragraph.
 // Qt-free, so that it can be tested and fuzzed on its own. A buffer the
@@ -18,7 +16,6 @@ class TRangeSnapshot;
 class TByteDocument {
 public:
     TByteDocument();
-    // Snapshots still reading from the document take their copies first.
     ~TByteDocument();
     TByteDocument(const TByteDocument&) = delete;
     TByteDocument& operator=(const TByteDocument&) = delete;
@@ -51,21 +48,15 @@ public:
     std::size_t ParagraphEnd(std::size_t index) const noexcept;
 
 private:
-    friend class TRangeSnapshot;
-
     std::size_t GapLength() const noexcept { return FGapEnd - FGapStart; }
     void MoveGap(std::size_t pos);
     // Puts the gap at pos with room for at least room bytes.
     void PlaceGap(std::size_t pos, std::size_t room);
     // Appends the paragraph starts found in [from, to) to starts.
     void ScanBreaks(std::size_t from, std::size_t to, std::vector<std::size_t>& starts) const;
-    // Tells the snapshots that removed bytes at pos are about to become inserted ones.
-    void BeforeChange(std::size_t pos, std::size_t removed, std::size_t inserted) const;
 
     std::string FBytes;
     std::size_t FGapStart = 0;
     std::size_t FGapEnd = 0;
     TParagraphIndex FParagraphs;
-    // Snapshots that read their bytes from here; taking one changes no byte.
-    mutable std::vector<TRangeSnapshot*> FSnapshots;
 };

@@ -180,6 +180,18 @@ std::size_t PreviousWordStop(const TByteDocument& document, const TTextRules& ru
     return pos;
 }
 
+bool IsWordBoundary(const TByteDocument& document, const TTextRules& rules, std::size_t pos)
+{
+    if (pos == 0 || pos >= document.Size())
+        return true;
+    const TParagraph paragraph = ParagraphOfPos(document, pos);
+    if (pos == paragraph.Start || pos >= paragraph.End)
+        return true;
+    const TWordClass before = ClassAt(document, rules, PreviousCharStart(document, pos));
+    const TWordClass at = ClassAt(document, rules, pos);
+    return before == TWordClass::Space || at == TWordClass::Space || before != at;
+}
+
 TByteRange WordAt(const TByteDocument& document, const TTextRules& rules, std::size_t pos)
 {
     const TParagraph paragraph = ParagraphOfPos(document, pos);
@@ -194,6 +206,11 @@ TByteRange WordAt(const TByteDocument& document, const TTextRules& rules, std::s
         from = PreviousWordStop(document, rules, NextCharEnd(document, pos));
     }
     return { from, WordEndFrom(document, rules, from, paragraph.End) };
+}
+
+std::size_t LineStart(const TByteDocument& document, std::size_t number)
+{
+    return document.ParagraphStart(std::clamp<std::size_t>(number, 1, document.ParagraphCount()) - 1);
 }
 
 TByteRange ParagraphAt(const TByteDocument& document, std::size_t pos)

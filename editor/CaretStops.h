@@ -25,6 +25,11 @@ std::size_t CaretStopAtOrBefore(const TByteDocument& document, const TTextRules&
 std::size_t NextWordStop(const TByteDocument& document, const TTextRules& rules, std::size_t pos);
 std::size_t PreviousWordStop(const TByteDocument& document, const TTextRules& rules, std::size_t pos);
 
+// Whether no word runs across pos: white space, a line break or the text's
+// edge on either side, or a word of another kind (letters beside
+// separators) beginning there.
+bool IsWordBoundary(const TByteDocument& document, const TTextRules& rules, std::size_t pos);
+
 struct TByteRange {
     std::size_t From;
     std::size_t To;
@@ -33,5 +38,8 @@ struct TByteRange {
 // The word a double-click at pos selects; empty where there is none (an
 // empty paragraph, or the end of one after a space or separator).
 TByteRange WordAt(const TByteDocument& document, const TTextRules& rules, std::size_t pos);
+// The start of the line (paragraph) with the given number, counted from 1;
+// a number beyond the last line gives the last line's start, 0 the first's.
+std::size_t LineStart(const TByteDocument& document, std::size_t number);
 // The paragraph a triple-click at pos selects, its line break included.
 TByteRange ParagraphAt(const TByteDocument& document, std::size_t pos);

@@ -95,7 +95,7 @@ TEditHistory::TChange TEditHistory::Revert(TByteDocument& document, std::deque<T
 {
     TStep step = std::move(from.back());
     from.pop_back();
-    const TChange change { step.Pos, step.InsertedLength, step.Removed.Size() };
+    const TChange change = ChangeOf(step);
     FKeptBytes += change.Removed;
     FKeptBytes -= change.Length;
     TWipedString inserted;
@@ -133,6 +133,29 @@ std::optional<TEditHistory::TChange> TEditHistory::Redo(TByteDocument& document)
     while (!FRedo.empty() && FRedo.back().Kind == TKind::Follows)
         change = Combine(change, Revert(document, FRedo, FUndo));
     DropOldest();
+    return change;
+}
+
+std::optional<TEditHistory::TChange> TEditHistory::NextUndo() const
+{
+    if (FUndo.empty())
+        return std::nullopt;
+    // As Undo goes: back from the newest step while a step follows the one before it.
+    auto step = FUndo.rbegin();
+    TChange change = ChangeOf(*step);
+    while (step->Kind == TKind::Follows && ++step != FUndo.rend())
+        change = Combine(change, ChangeOf(*step));
+    return change;
+}
+
+std::optional<TEditHistory::TChange> TEditHistory::NextRedo() const
+{
+    if (FRedo.empty())
+        return std::nullopt;
+    auto step = FRedo.rbegin();
+    TChange change = ChangeOf(*step);
+    while (++step != FRedo.rend() && step->Kind == TKind::Follows)
+        change = Combine(change, ChangeOf(*step));
     return change;
 }
 

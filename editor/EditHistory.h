@@ -56,6 +56,9 @@ public:
     // command); the change covers all of them.
     std::optional<TChange> Undo(TByteDocument& document);
     std::optional<TChange> Redo(TByteDocument& document);
+    // The change that Undo or Redo would make, without making it.
+    std::optional<TChange> NextUndo() const;
+    std::optional<TChange> NextRedo() const;
     bool CanUndo() const noexcept { return !FUndo.empty(); }
     bool CanRedo() const noexcept { return !FRedo.empty(); }
     void Clear() noexcept;
@@ -72,6 +75,11 @@ private:
         TWipedString Removed;
         TKind Kind;
     };
+    // The change that reverting the step makes.
+    static TChange ChangeOf(const TStep& step) noexcept
+    {
+        return { step.Pos, step.InsertedLength, step.Removed.Size() };
+    }
     // Moves the newest step of from to to, reverting it in the document.
     TChange Revert(TByteDocument& document, std::deque<TStep>& from, std::deque<TStep>& to);
     void Record(std::size_t pos, std::size_t inserted, TWipedString&& removed, TKind kind);

@@ -3,38 +3,43 @@
 
 #include <algorithm>
 
-TRangeSnapshot::TRangeSnapshot(const TByteDocument& document, std::size_t from, std::size_t to)
-    : FSource(&document)
-    , FFrom(std::min(from, document.Size()))
-    , FTo(std::clamp(to, FFrom, document.Size()))
+TRangeSnapshot::TRangeSnapshot(const TEditSession& session, std::size_t from, std::size_t to)
+    : FSession(&session)
+    , FFrom(std::min(from, session.Size()))
+    , FTo(std::clamp(to, FFrom, session.Size()))
 {
-    document.FSnapshots.push_back(this);
+    session.Watch(*this);
 }
 
 TRangeSnapshot::~TRangeSnapshot()
 {
-    if (FSource)
-        std::erase(FSource->FSnapshots, this);
+    if (FSession)
+        FSession->Unwatch(*this);
 }
 
-void TRangeSnapshot::BeforeChange(std::size_t pos, std::size_t removed, std::size_t inserted)
+void TRangeSnapshot::BeforeChange(const TEditSession&, const TTextChange& change)
 {
-    if (pos >= FTo)
+    if (change.Pos >= FTo)
         return;
-    if (pos + removed <= FFrom) {
-        FFrom = FFrom - removed + inserted;
-        FTo = FTo - removed + inserted;
+    if (change.Pos + change.Removed <= FFrom) {
+        FFrom = FFrom - change.Removed + change.Length;
+        FTo = FTo - change.Removed + change.Length;
         return;
     }
+    TakeCopy();
+}
+
+void TRangeSnapshot::SessionEnding(const TEditSession&)
+{
     TakeCopy();
 }
 
 void TRangeSnapshot::TakeCopy()
 {
     FCopy = std::make_unique<TByteDocument>();
-    FCopy->Assign(FSource->Copy(FFrom, FTo - FFrom));
+    FCopy->Assign(FSession->Document().Copy(FFrom, FTo - FFrom));
     FTo -= FFrom;
     FFrom = 0;
-    std::erase(FSource->FSnapshots, this);
-    FSource = nullptr;
+    FSession->Unwatch(*this);
+    FSession = nullptr;
 }

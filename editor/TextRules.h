@@ -20,6 +20,10 @@ public:
     // Punctuation and symbols: for word moves a run of them is a word of
     // its own, apart from the letters beside it.
     virtual bool IsWordSeparator(char32_t code) const = 0;
+    // The character's simple case folding (one character for one), by
+    // which find compares when case does not matter; ASCII's alone where
+    // the rules know no more.
+    virtual char32_t FoldCase(char32_t code) const { return code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code; }
     // The direction of a strong character; neutral ones have none.
     enum class TDirection { Neutral, LeftToRight, RightToLeft };
     virtual TDirection DirectionOf(char32_t code) const = 0;

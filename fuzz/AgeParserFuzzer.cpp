@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The age text's reader (armour, header, payload) on any input cut into any
-// pieces: it refuses only with the format's own errors, gives the same
-// verdict and bytes as for the whole input in one piece, and takes only the
+// pieces: it refuses only with the format's own errors, refuses or opens as
+// for the whole input in one piece, releasing the same bytes, and takes only the
 // one spelling of each header and armour (what it accepts, written again,
 // is what it read).
 #include "AgeArmor.h"
@@ -27,7 +27,6 @@ public:
 struct TVerdict {
     std::string Error;
     std::string Plain;
-    bool operator==(const TVerdict&) const = default;
 };
 
 TVerdict Decrypt(const std::vector<std::string_view>& pieces)
@@ -98,7 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest.remove_prefix(std::min(cut, rest.size()));
     }
     pieces.push_back(rest);
-    if (Decrypt(pieces) != Decrypt({ input }))
+    // Refused alike, and only authenticated bytes released: the same on
+    // success, one a prefix of the other on a refusal (which layer's fault is
+    // told first, the armour's or the binary text's, may depend on the cuts).
+    const TVerdict cut = Decrypt(pieces);
+    const TVerdict whole = Decrypt({ input });
+    if (cut.Error.empty() != whole.Error.empty())
+        std::abort();
+    const std::size_t common = std::min(cut.Plain.size(), whole.Plain.size());
+    if (cut.Plain.compare(0, common, whole.Plain, 0, common) != 0 || (whole.Error.empty() && cut.Plain != whole.Plain))
         std::abort();
 
     CheckHeaderSpelling(input);

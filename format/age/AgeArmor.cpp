@@ -82,6 +82,16 @@ void TAgeArmorReader::Refuse(const std::string& what) const
     throw EAgeFormat(TAgeFault::Armor, "damaged age armour: " + what + " (line " + std::to_string(FLineNumber) + ")");
 }
 
+// The refusal of a line that is not what its place needs, the same whether
+// the line came whole or in pieces (start: its first characters at least).
+void TAgeArmorReader::RefuseLongLine(std::string_view start) const
+{
+    if (FState == TState::Begin)
+        Refuse(start.starts_with("-----BEGIN ") ? "its begin line is not \"" + std::string(AgeArmorBeginLine) + "\""
+                                                : "text before the begin line");
+    Refuse(FLastBodyLine ? "a line follows the short last line" : "a line longer than 64 characters");
+}
+
 void TAgeArmorReader::Write(std::string_view text, std::string& bytes)
 {
     while (!text.empty()) {
@@ -102,7 +112,7 @@ void TAgeArmorReader::Write(std::string_view text, std::string& bytes)
             TakeLine(piece, bytes);
         } else {
             if (FLine.size() + piece.size() > AgeArmorLineSize + 2)
-                Refuse(FState == TState::Begin ? "text before the begin line" : "a line longer than 64 characters");
+                RefuseLongLine(FLine.empty() ? piece : std::string_view(FLine));
             FLine += piece;
             if (end == std::string_view::npos)
                 return;
@@ -120,8 +130,7 @@ void TAgeArmorReader::TakeLine(std::string_view line, std::string& bytes)
         line.remove_suffix(1);
     if (FState == TState::Begin) {
         if (line != AgeArmorBeginLine)
-            Refuse(line.starts_with("-----BEGIN ") ? "its begin line is not \"" + std::string(AgeArmorBeginLine) + "\""
-                                                   : "text before the begin line");
+            RefuseLongLine(line);
         FState = TState::Body;
     } else if (line == AgeArmorEndLine) {
         FState = TState::After;

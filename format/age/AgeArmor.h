@@ -57,6 +57,7 @@ private:
     void TakeLine(std::string_view line, std::string& bytes);
     void TakeBodyLine(std::string_view line, std::string& bytes);
     [[noreturn]] void Refuse(const std::string& what) const;
+    [[noreturn]] void RefuseLongLine(std::string_view start) const;
 
     TState FState = TState::Before;
     std::string FLine; // a line not yet whole, at most 66 characters

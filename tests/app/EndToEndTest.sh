@@ -11,6 +11,22 @@ name=e2e
 . "$(dirname "$0")/XSession.sh"
 start_x_session
 
+# ---- The command line: --help and --version answer without a display;
+# wrong usage says so with status 2
+env -u DISPLAY "$program" --help >"$scratch/help" || fail "--help ended with status $?"
+grep -qx 'Usage: marrowleaf \[FILE\]' "$scratch/help" || fail "--help printed: $(cat "$scratch/help")"
+version=$(env -u DISPLAY "$program" --version) || fail "--version ended with status $?"
+[[ $version =~ ^marrowleaf\ [0-9]+\.[0-9]+ ]] || fail "--version printed '$version'"
+for arguments in "one two" "--bogus" "--bogus file"; do
+    status=0
+    # shellcheck disable=SC2086 # split on purpose
+    "$program" $arguments >"$scratch/usage.out" 2>"$scratch/usage" || status=$?
+    [ "$status" -eq 2 ] || fail "'marrowleaf $arguments' ended with status $status, not 2"
+    [ ! -s "$scratch/usage.out" ] && grep -qx 'Usage: marrowleaf \[FILE\]' "$scratch/usage" ||
+        fail "'marrowleaf $arguments' said: $(cat "$scratch/usage")"
+done
+echo "command line: --help, --version and wrong usage"
+
 # ---- A fake browser, found before any real one: it notes what it was asked to open
 mkdir "$scratch/bin"
 cat >"$scratch/bin/xdg-open" <<FAKE
@@ -60,6 +76,12 @@ sleep 0.3
 click "$window" 300 20                  # password box: a click empties it
 xdotool type --delay 20 "$password"
 click "$window" 591 20                  # Encrypt (left W - 246 = 554)
+# The masked password is asked once more.
+confirm=$(timeout 20 xdotool search --sync --onlyvisible --name '^Confirm Password$' | head -n 1) ||
+    fail "Encrypt did not ask for the password again"
+xdotool windowactivate --sync "$confirm" type --delay 20 "$password"
+xdotool key --clearmodifiers Return
+sleep 0.3
 
 # ---- Encrypt takes back the plain text the editor offered to other programs
 for selection in primary clipboard; do
@@ -166,6 +188,32 @@ xdotool windowactivate --sync "$about" key --clearmodifiers alt+F4
 about_hidden() { ! xdotool search --onlyvisible --name '^About Marrowleaf version 1.0$'; }
 eventually about_hidden || fail "the About window did not close"
 kill -0 "$program_pid" 2>/dev/null || fail "closing the About window ended the program"
+
+# ---- A second window, with a file named on the command line: placed a
+# title bar down and right of the first, the file's text in its editor
+printf 'first line\nsecond line' >"$scratch/argument.txt"
+"$program" "$scratch/argument.txt" >"$scratch/second.log" 2>&1 &
+second_pid=$!
+started+=("$second_pid")
+other_window() { xdotool search --onlyvisible --name '^Marrowleaf$' | grep -vx "$window" | head -n 1; }
+eventually other_window || fail "the second window did not appear"
+second=$(other_window)
+client_y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $NF }')
+title_bar=$((client_y - 174))
+expected="$((801 + title_bar)),$((174 + title_bar)) 800x671"
+second_in_place() { [ "$(outer_rectangle "$second")" = "$expected" ]; }
+eventually second_in_place || fail "second window outer rectangle is $(outer_rectangle "$second"), expected $expected"
+click "$second" 200 300
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.3
+[ "$(xclip -o -selection clipboard)" = $'first line\nsecond line' ] ||
+    fail "the second window holds '$(xclip -o -selection clipboard)', not the file"
+xdotool key --clearmodifiers ctrl+z ctrl+a ctrl+c
+sleep 0.3
+[ "$(xclip -o -selection clipboard)" = "Sample text!" ] || fail "Undo after the file left '$(xclip -o -selection clipboard)'"
+echo "second window at $(outer_rectangle "$second") with the file, undoable"
+xdotool windowactivate --sync "$second" key --clearmodifiers alt+F4
+wait "$second_pid" || fail "the second window's program ended with status $?"
 
 # ---- Closing the main window ends the program with exit code 0
 close_and_expect_exit_zero "$window" 10

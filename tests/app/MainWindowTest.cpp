@@ -2,6 +2,7 @@
 // The main window, offscreen on a 1920 x 1080 screen with no window frame, so
 // outer size and client size are the same.
 #include "AppSetup.h"
+#include "ColourContrast.h"
 #include "EditorCodePage.h"
 #include "ErrorDisplay.h"
 #include "FileContents.h"
@@ -18,7 +19,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDirIterator>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +42,9 @@ namespace {
 const std::string SampleText = "Sample text!\r\n";
 const QString NotReadableWarning = QStringLiteral(
     "The decrypted text is not readable: the password may be wrong. Undo (Ctrl+Z) brings the encrypted text back.");
+const QString NoPasswordMessage = QStringLiteral("Type a password into the password box first: Encrypt takes neither "
+                                                 "an empty box nor the prompt as a password.");
+const QString MismatchMessage = QStringLiteral("The two passwords differ. Nothing was encrypted.");
 
 // A file dialog that answers with the given path, or cancels when it is
 // empty, and notes what the dialog proposed. Meanwhile, as the dialog closes,
@@ -101,6 +108,51 @@ void ClickInto(QWidget* widget)
     QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(20, widget->height() / 2));
 }
 
+// Types a password and shows it: Encrypt takes a shown password without
+// asking for it again.
+void TypeShownPassword(TForm1& form, const QString& password)
+{
+    ClickInto(form.RzEdit1);
+    TypeText(form.RzEdit1, password);
+    if (form.RzEdit1->echoMode() == QLineEdit::Password)
+        QTest::mouseClick(form.RzEdit1->findChild<QToolButton*>(), Qt::LeftButton);
+}
+
+// Runs the action; the modal dialog of that name that opens meanwhile is
+// answered by answer(dialog). Returns whether one opened.
+bool AnswerDialog(const QString& name, const std::function<void()>& action, const std::function<void(QWidget*)>& answer)
+{
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (opened || !dialog || dialog->objectName() != name)
+            return;
+        opened = true;
+        answer(dialog);
+    });
+    poll.start();
+    action();
+    return opened;
+}
+
+// The password typed again and Enter, or Esc for a null answer.
+bool AnswerConfirmation(const std::function<void()>& action, const QString& answer)
+{
+    return AnswerDialog(QStringLiteral("PasswordConfirmation"), action, [&](QWidget* dialog) {
+        auto* entry = dialog->findChild<QLineEdit*>();
+        QVERIFY(entry);
+        QCOMPARE(entry->echoMode(), QLineEdit::Password);
+        if (answer.isNull()) {
+            QTest::keyClick(entry, Qt::Key_Escape);
+            return;
+        }
+        TypeText(entry, answer);
+        QTest::keyClick(entry, Qt::Key_Return);
+    });
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -116,6 +168,9 @@ private slots:
     void layoutRule();
     void maximiseAndRestore();
     void passwordBox();
+    void encryptAsksForThePasswordAgain_data();
+    void encryptAsksForThePasswordAgain();
+    void encryptRefusesThePromptAndAnEmptyBox();
     void encryptMatchesOpenSsl_data();
     void encryptMatchesOpenSsl();
     void decryptAndUndo();
@@ -136,6 +191,13 @@ private slots:
     void realSaveDialogAddsNoExtension();
     void dialogsStoreNothing();
     void aboutShowsOneWindow();
+    void windowKeys();
+    void goToLine_data();
+    void goToLine();
+    void fileFromTheCommandLine();
+    void filesDropped();
+    void paletteLightAndDark_data();
+    void paletteLightAndDark();
 
 private:
     QTemporaryDir FDir;
@@ -334,33 +396,90 @@ void MainWindowTest::passwordBox()
     QCOMPARE(box->echoMode(), QLineEdit::Password);
 }
 
+void MainWindowTest::encryptAsksForThePasswordAgain_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("again"); // null: Esc
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the same") << false << QStringLiteral("s3cret") << true << QString();
+    QTest::newRow("a typo") << false << QStringLiteral("s3cert") << false << MismatchMessage;
+    QTest::newRow("cancelled") << false << QString() << false << QString();
+    QTest::newRow("shown: not asked") << true << QString() << true << QString();
+}
+
+// A masked password is typed twice before it becomes the only key to the
+// text; one the user shows is seen already.
+void MainWindowTest::encryptAsksForThePasswordAgain()
+{
+    QFETCH(bool, shown);
+    QFETCH(QString, again);
+    QFETCH(bool, encrypted);
+    QFETCH(QString, message);
+    TForm1& form = *FForm;
+    ClickInto(form.RzEdit1);
+    TypeText(form.RzEdit1, QStringLiteral("s3cret"));
+    if (shown)
+        QTest::mouseClick(form.RzEdit1->findChild<QToolButton*>(), Qt::LeftButton);
+    bool asked = false;
+    const auto box = CatchMessageBox([&] { asked = AnswerConfirmation([&] { form.RzButton3->click(); }, again); });
+    QCOMPARE(asked, !shown);
+    QCOMPARE(box ? box->Text : QString(), message);
+    QCOMPARE(form.RzMemo1->ByteText(), encrypted ? OpenSslEncryptedText("s3cret", SampleText) : SampleText);
+    QCOMPARE(form.RzMemo1->IsUndoAvailable(), false);
+    QCOMPARE(form.RzEdit1->text(), QStringLiteral("s3cret"));
+}
+
+// The prompt, untouched or typed, and an empty box are no password for
+// Encrypt; Decrypt still takes both, for texts made elsewhere.
+void MainWindowTest::encryptRefusesThePromptAndAnEmptyBox()
+{
+    TForm1& form = *FForm;
+    const QString prompt = QString::fromLatin1(TForm1::PasswordPrompt);
+    const std::function<void()> fills[] = {
+        [] {},
+        [&] { ClickInto(form.RzEdit1); },
+        [&] { TypeShownPassword(form, prompt); },
+    };
+    for (const auto& fill : fills) {
+        fill();
+        bool asked = false;
+        const auto box = CatchMessageBox([&] { asked = AnswerConfirmation([&] { form.RzButton3->click(); }, {}); });
+        QVERIFY(!asked);
+        QVERIFY(box);
+        QCOMPARE(box->Text, NoPasswordMessage);
+        QCOMPARE(box->Icon, QMessageBox::Information);
+        QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+    }
+
+    for (const QString& password : { prompt, QString() }) {
+        form.RzEdit1->setText(password);
+        form.RzMemo1->SetByteText(OpenSslEncryptedText(password.toStdString(), "made elsewhere"));
+        QVERIFY(!CatchMessageBox([&] { form.RzButton4->click(); }));
+        QCOMPARE(form.RzMemo1->ByteText(), std::string("made elsewhere"));
+    }
+}
+
 void MainWindowTest::encryptMatchesOpenSsl_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("typePassword");
-    QTest::newRow("start-up text, prompt as password") << QString() << QString() << false;
-    QTest::newRow("empty password") << QStringLiteral("x\ny") << QString() << true;
-    QTest::newRow("empty text") << QStringLiteral("") << QStringLiteral("pw") << true;
+    QTest::newRow("start-up text") << QString() << QStringLiteral("pw");
+    QTest::newRow("line breaks") << QStringLiteral("x\ny") << QStringLiteral("pw");
+    QTest::newRow("empty text") << QStringLiteral("") << QStringLiteral("pw");
     QTest::newRow("beyond ASCII, as local 8-bit bytes") << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
                                                                              "e\n")
-                                                        << QString::fromUtf8("p\xC3\xA4ss") << true;
+                                                        << QString::fromUtf8("p\xC3\xA4ss");
 }
 
 void MainWindowTest::encryptMatchesOpenSsl()
 {
     QFETCH(QString, text);
     QFETCH(QString, password);
-    QFETCH(bool, typePassword);
     TForm1& form = *FForm;
     if (!text.isNull())
         form.RzMemo1->SetByteText(text.toUtf8().toStdString());
-    if (typePassword) {
-        ClickInto(form.RzEdit1);
-        TypeText(form.RzEdit1, password);
-    } else {
-        password = QString::fromLatin1(TForm1::PasswordPrompt);
-    }
+    TypeShownPassword(form, password);
     const std::string plain = form.RzMemo1->ByteText();
 
     form.RzButton3->click();
@@ -376,6 +495,7 @@ void MainWindowTest::encryptMatchesOpenSsl()
 void MainWindowTest::decryptAndUndo()
 {
     TForm1& form = *FForm;
+    TypeShownPassword(form, QStringLiteral("pw"));
     form.RzButton3->click();
     const std::string once = form.RzMemo1->ByteText();
     form.RzButton3->click();
@@ -414,7 +534,7 @@ void MainWindowTest::decryptAndUndo()
     // Encrypted text with a line break behind it, as Enter or another editor leaves it.
     form.RzMemo1->SetByteText(once + "\r\n");
     ClickInto(form.RzEdit1);
-    QTest::keyClicks(form.RzEdit1, TForm1::PasswordPrompt);
+    QTest::keyClicks(form.RzEdit1, "pw");
     QVERIFY(!CatchMessageBox([&] { form.RzButton4->click(); }));
     QCOMPARE(form.RzMemo1->ByteText(), SampleText);
 }
@@ -423,6 +543,7 @@ void MainWindowTest::encryptTakesBackWhatTheEditorOffered()
 {
     TForm1& form = *FForm;
     QClipboard* clipboard = QApplication::clipboard();
+    TypeShownPassword(form, QStringLiteral("pw"));
     // What another program copied stays.
     clipboard->setText(QStringLiteral("from elsewhere"));
     form.RzButton3->click();
@@ -537,7 +658,8 @@ void MainWindowTest::bytesSurvive()
     const bool readable = InCodePage1252 ? readable1252 : readableUtf8;
     TForm1& form = *FForm;
     const std::string plain = bytes.toStdString();
-    const std::string encrypted = OpenSslEncryptedText(TForm1::PasswordPrompt, plain);
+    const std::string encrypted = OpenSslEncryptedText("pw", plain);
+    TypeShownPassword(form, QStringLiteral("pw"));
     form.RzMemo1->SetByteText(encrypted);
     const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
     QCOMPARE(form.RzMemo1->ByteText(), plain);
@@ -604,8 +726,9 @@ void MainWindowTest::fileErrorsReachTheErrorBox()
             .arg(QDir::toNativeSeparators(noFolder)));
 
     // The window goes on working after an error.
+    TypeShownPassword(form, QStringLiteral("pw"));
     form.RzButton3->click();
-    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText(TForm1::PasswordPrompt, "kept"));
+    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText("pw", "kept"));
 }
 
 void MainWindowTest::saveTargetChangedAfterTheDialog()
@@ -668,9 +791,10 @@ void MainWindowTest::capacityRefusesLargeTexts()
 #endif
 
     // 750 bytes encrypt to 1000 characters, 751 to 1004.
+    TypeShownPassword(form, QStringLiteral("pw"));
     form.RzMemo1->SetByteText(std::string(750, 'p'));
     QVERIFY(!refused([&] { form.RzButton3->click(); }));
-    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText(TForm1::PasswordPrompt, std::string(750, 'p')));
+    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText("pw", std::string(750, 'p')));
     form.RzMemo1->SetByteText(std::string(751, 'p'));
     QVERIFY(refused([&] { form.RzButton3->click(); }));
 
@@ -788,8 +912,236 @@ void MainWindowTest::aboutShowsOneWindow()
     QVERIFY(!FAbout->isVisible());
     form.RzButton5->click();
     QVERIFY(FAbout->isVisible());
+    TypeShownPassword(form, QStringLiteral("pw"));
     form.RzButton3->click();
-    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText(TForm1::PasswordPrompt, SampleText));
+    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText("pw", SampleText));
+}
+
+// Ctrl+O and Ctrl+S run Open and Save wherever the focus is in the window;
+// the zoom keys and Ctrl with the wheel change the editor's font only.
+void MainWindowTest::windowKeys()
+{
+    TForm1& form = *FForm;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QString path = FDir.filePath(QStringLiteral("keys.txt"));
+    WriteAll(path, "one\ntwo");
+    FOpenDouble.Answer = path;
+    form.RzMemo1->setFocus();
+    QTest::keyClick(form.RzMemo1, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(form.RzMemo1->ByteText(), std::string("one\r\ntwo"));
+    const QString copy = FDir.filePath(QStringLiteral("keys-copy.txt"));
+    FSaveDouble.Answer = copy;
+    form.RzEdit1->setFocus();
+    QTest::keyClick(form.RzEdit1, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(ReadAll(copy), QByteArray("one\r\ntwo"));
+
+    QList<QRect> geometries;
+    for (QWidget* control : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        geometries += control->geometry();
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        const QPointF at(50, 50);
+        QWheelEvent event(at, form.RzMemo1->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+            modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form.RzMemo1->viewport(), &event);
+    };
+    const struct {
+        std::function<void()> Press;
+        int Size;
+    } steps[] = {
+        { [&] { QTest::keyClick(form.RzMemo1, Qt::Key_Plus, Qt::ControlModifier); }, 14 },
+        { [&] { QTest::keyClick(form.RzMemo1, Qt::Key_Equal, Qt::ControlModifier); }, 16 },
+        { [&] { QTest::keyClick(form.RzMemo1, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); }, 18 },
+        { [&] { wheel(Qt::ControlModifier); }, 20 },
+        { [&] { wheel(Qt::NoModifier); }, 20 },
+        { [&] { QTest::keyClick(form.RzEdit1, Qt::Key_Minus, Qt::ControlModifier); }, 18 },
+        { [&] { QTest::keyClick(form.RzMemo1, Qt::Key_0, Qt::ControlModifier); }, 13 },
+    };
+    for (const auto& step : steps) {
+        step.Press();
+        QCOMPARE(form.RzMemo1->font().pixelSize(), step.Size);
+    }
+    QTest::keyClick(form.RzMemo1, Qt::Key_Plus, Qt::ControlModifier);
+    QCOMPARE(form.RzEdit1->font().pixelSize(), 13);
+    QCOMPARE(form.RzButton3->font().pixelSize(), 11);
+    QList<QRect> after;
+    for (QWidget* control : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        after += control->geometry();
+    QCOMPARE(after, geometries);
+    QCOMPARE(form.RzMemo1->ByteText(), std::string("one\r\ntwo"));
+}
+
+void MainWindowTest::goToLine_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<std::size_t>("caret");
+    QTest::newRow("first") << QStringLiteral("1") << std::size_t { 0 };
+    QTest::newRow("after CR LF") << QStringLiteral("2") << std::size_t { 3 };
+    QTest::newRow("after a lone LF, far down") << QStringLiteral("150") << std::size_t { 645 };
+    QTest::newRow("beyond the last: the last") << QStringLiteral("999") << std::size_t { 798 };
+    QTest::newRow("cancelled") << QString() << std::size_t { 7 };
+}
+
+// Lines are counted by line breaks, not by wrapped rows.
+void MainWindowTest::goToLine()
+{
+    QFETCH(QString, typed);
+    QFETCH(std::size_t, caret);
+    TForm1& form = *FForm;
+    std::string text = "a\r\n" + std::string(200, 'w') + "\n";
+    for (int line = 3; line <= 200; ++line)
+        text += "xy\n";
+    form.RzMemo1->SetByteText(text);
+    QCOMPARE(form.RzMemo1->ParagraphCount(), 201u);
+    form.RzMemo1->SetSelection(7, 7);
+    QString label;
+    const bool asked = AnswerDialog(
+        QStringLiteral("GoToLine"), [&] { QTest::keyClick(form.RzMemo1, Qt::Key_G, Qt::ControlModifier); },
+        [&](QWidget* dialog) {
+            label = static_cast<QInputDialog*>(dialog)->labelText();
+            auto* number = dialog->findChild<QSpinBox*>();
+            QVERIFY(number);
+            if (typed.isNull()) {
+                QTest::keyClick(number, Qt::Key_Escape);
+                return;
+            }
+            number->selectAll();
+            QTest::keyClicks(number, typed);
+            QTest::keyClick(number, Qt::Key_Return);
+        });
+    QVERIFY(asked);
+    QCOMPARE(label, QStringLiteral("Line number (1 - 201):"));
+    QCOMPARE(form.RzMemo1->CaretPosition(), caret);
+    QCOMPARE(form.RzMemo1->AnchorPosition(), caret);
+    const QRect view = form.RzMemo1->viewport()->rect();
+    QVERIFY(view.contains(form.RzMemo1->CaretRect()));
+}
+
+// marrowleaf FILE: opened as Open opens it, once the window shows, and undoable.
+void MainWindowTest::fileFromTheCommandLine()
+{
+    TForm1& form = *FForm;
+    const QString path = FDir.filePath(QStringLiteral("argument.txt"));
+    WriteAll(path, "from\rthe command line");
+    form.OpenAtStart(path);
+    QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+    QTRY_COMPARE(form.RzMemo1->ByteText(), std::string("from\r\nthe command line"));
+    QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+
+    const QString missing = FDir.filePath(QStringLiteral("missing.txt"));
+    const auto box = CatchMessageBox([&] {
+        form.OpenAtStart(missing);
+        QTest::qWait(100);
+    });
+    QVERIFY(box);
+    QCOMPARE(box->Text,
+        QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(QDir::toNativeSeparators(missing)));
+    QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+}
+
+// A file dropped on the editor, the password box or the window opens as
+// Open opens it; dropped text, a web address's included, still inserts.
+void MainWindowTest::filesDropped()
+{
+    TForm1& form = *FForm;
+    const QString path = FDir.filePath(QStringLiteral("dropped.txt"));
+    WriteAll(path, "dropped\nfile");
+    // Onto the end of the editor's first row.
+    const auto drop = [&](QWidget* target, QMimeData& data) {
+        const QPoint at(700, 10);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted();
+    };
+    const auto fileData = [&] {
+        auto data = std::make_unique<QMimeData>();
+        data->setUrls({ QUrl::fromLocalFile(path) });
+        data->setText(QUrl::fromLocalFile(path).toString()); // as file managers offer it too
+        return data;
+    };
+    for (QWidget* target : { static_cast<QWidget*>(form.RzMemo1->viewport()), static_cast<QWidget*>(form.RzEdit1),
+             static_cast<QWidget*>(&form) }) {
+        form.RzMemo1->SetByteText(SampleText);
+        QVERIFY(drop(target, *fileData()));
+        QCOMPARE(form.RzMemo1->ByteText(), std::string("dropped\r\nfile"));
+        QCOMPARE(form.RzEdit1->text(), QString::fromLatin1(TForm1::PasswordPrompt));
+        QTest::keyClick(form.RzMemo1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form.RzMemo1->ByteText(), SampleText);
+    }
+
+    form.RzMemo1->SetByteText("");
+    for (const QString& text : { QStringLiteral("plain words "), QStringLiteral("https://example.org/") }) {
+        QMimeData data;
+        data.setText(text);
+        if (text.startsWith(QLatin1String("https")))
+            data.setUrls({ QUrl(text) });
+        QVERIFY(drop(form.RzMemo1->viewport(), data));
+    }
+    QCOMPARE(form.RzMemo1->ByteText(), std::string("plain words https://example.org/"));
+}
+
+void MainWindowTest::paletteLightAndDark_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Whatever palette the desktop hands the program, the editor's text and
+// the captions of the two coloured buttons stay readable (WCAG's 4.5:1
+// against what is behind them). Each window is saved as a picture to look at.
+void MainWindowTest::paletteLightAndDark()
+{
+    QFETCH(bool, dark);
+    const QPalette original = QApplication::palette();
+    QPalette colours = original;
+    if (dark) {
+        const struct {
+            QPalette::ColorRole Role;
+            QColor Colour;
+        } roles[] = { { QPalette::Window, QColor(45, 45, 48) }, { QPalette::WindowText, QColor(220, 220, 220) },
+            { QPalette::Base, QColor(30, 30, 30) }, { QPalette::Text, QColor(220, 220, 220) },
+            { QPalette::Button, QColor(60, 60, 64) }, { QPalette::ButtonText, QColor(220, 220, 220) },
+            { QPalette::Highlight, QColor(38, 79, 120) }, { QPalette::HighlightedText, Qt::white } };
+        for (const auto& role : roles)
+            colours.setColor(role.Role, role.Colour);
+    }
+    QApplication::setPalette(colours);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage window = form.grab().toImage();
+    QApplication::setPalette(original);
+    const QString pictures = qEnvironmentVariable("SCREENSHOTS_DIR");
+    if (!pictures.isEmpty() && QDir().mkpath(pictures))
+        window.save(
+            QDir(pictures).filePath(dark ? QStringLiteral("window-dark.png") : QStringLiteral("window-light.png")));
+
+    // The most contrast any pixel of an area has with the area's background.
+    const auto bestContrast = [&](const QRect& area, const QColor& background) {
+        double best = 1;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                best = std::max(best, ContrastRatio(window.pixelColor(x, y), background));
+        return best;
+    };
+    // The editor: its background the palette's, its text readable on it.
+    const QRect text(form.RzMemo1->viewport()->mapTo(&form, QPoint(4, 4)), QSize(100, 13));
+    const QColor base = window.pixelColor(form.RzMemo1->viewport()->mapTo(&form, QPoint(300, 300)));
+    QCOMPARE(base, colours.color(QPalette::Base));
+    QVERIFY2(bestContrast(text, base) >= ReadableContrast, qPrintable(QString::number(bestContrast(text, base))));
+    // The coloured buttons keep their face and get a readable caption.
+    for (const TFlatButton* button : { form.RzButton3, form.RzButton4 }) {
+        const QRect face = button->geometry().adjusted(5, 5, -5, -5);
+        QCOMPARE(window.pixelColor(face.topLeft()), QColor(244, 244, 240));
+        const double contrast = bestContrast(face, QColor(244, 244, 240));
+        QVERIFY2(contrast >= ReadableContrast, qPrintable(QString::number(contrast)));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

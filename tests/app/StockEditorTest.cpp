@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The editor beside a stock QPlainTextEdit: the same text, selection and keys
-// on both must leave the same text and caret. Positions are compared in the
-// stock editor's units (UTF-16, one per line break); our CR LF is its "\n".
-// Where rows matter, both get the same width and font and the properties a
-// user relies on are checked on both.
+// on both must leave the same text and caret, given to our editor's widget
+// and given as commands to an edit session directly. Positions are compared
+// in the stock editor's units (UTF-16, one per line break); our CR LF is its
+// "\n". Where rows matter, both get the same width and font and the
+// properties a user relies on are checked on both.
 #include "AppSetup.h"
 #include "CodePageText.h"
 #include "DisplayText.h"
+#include "EditSession.h"
 #include "EditorCodePage.h"
 #include "KeyScript.h"
+#include "LayoutRowMap.h"
 #include "MLCexception.h"
 #include "MemoWindow.h"
+#include "QtTextRules.h"
+#include "RowLayout.h"
 #include "TextMemo.h"
 
 #include <QApplication>
@@ -19,6 +24,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -47,12 +54,93 @@ TState StockState(const QPlainTextEdit& stock)
     return { stock.toPlainText(), cursor.anchor(), cursor.position() };
 }
 
-TState OurState(const TTextMemo& memo)
+TState SessionState(const TEditSession& session)
 {
-    const std::string bytes = memo.ByteText();
-    const auto units = [&](std::size_t pos) { return static_cast<int>(DisplayLength(memo.Document(), 0, pos)); };
-    return { DisplayText(memo.Document(), 0, bytes.size()), units(memo.AnchorPosition()), units(memo.CaretPosition()) };
+    const TByteDocument& document = session.Document();
+    const auto units = [&](std::size_t pos) { return static_cast<int>(DisplayLength(document, 0, pos)); };
+    return { DisplayText(document, 0, document.Size()), units(session.Selection().Anchor),
+        units(session.Selection().Caret) };
 }
+
+// An edit session without a widget, its rows laid out as wide as the
+// editor's, given the keys of a script as the commands they stand for.
+class TSessionDriver {
+public:
+    TSessionDriver(const QFont& font, qreal width)
+    {
+        FSession.Watch(FLayout);
+        FLayout.SetFont(font);
+        FLayout.SetWidth(width);
+    }
+    ~TSessionDriver() { FSession.Unwatch(FLayout); }
+    TSessionDriver(const TSessionDriver&) = delete;
+    TSessionDriver& operator=(const TSessionDriver&) = delete;
+
+    TEditSession& Session() { return FSession; }
+
+    // False for a key that has no command here.
+    bool Press(const QString& script)
+    {
+        for (const QString& token : script.split(u' ', Qt::SkipEmptyParts)) {
+            if (token.startsWith(QLatin1String("t:"))) {
+                for (const QChar c : token.mid(2)) // a key each
+                    FSession.Type(BytesOfEnteredText(QString(c)));
+            } else if (token.startsWith(QLatin1String("ca:"))) {
+                FSession.Type(BytesOfEnteredText(token.mid(3)));
+            } else if (!token.startsWith(QLatin1String("c:"))) { // Ctrl with a letter types nothing
+                const auto command = Commands().find(token);
+                if (command == Commands().end())
+                    return false;
+                command->second(*this);
+            }
+        }
+        return true;
+    }
+
+private:
+    using TCommand = std::function<void(TSessionDriver&)>;
+    static const std::map<QString, TCommand>& Commands()
+    {
+        const auto move = [](TCaretMove target, bool extend) {
+            return [=](TSessionDriver& d) { d.FSession.MoveCaret(d.FRows, target, extend); };
+        };
+        const auto erase = [](TDeletion deletion) { return [=](TSessionDriver& d) { d.FSession.Delete(deletion); }; };
+        static const std::map<QString, TCommand> commands {
+            { "Left", move(TCaretMove::Left, false) },
+            { "Right", move(TCaretMove::Right, false) },
+            { "S+Right", move(TCaretMove::Right, true) },
+            { "C+Left", move(TCaretMove::WordLeft, false) },
+            { "C+Right", move(TCaretMove::WordRight, false) },
+            { "CS+Left", move(TCaretMove::WordLeft, true) },
+            { "Home", move(TCaretMove::RowStart, false) },
+            { "End", move(TCaretMove::RowEnd, false) },
+            { "S+Home", move(TCaretMove::RowStart, true) },
+            { "S+End", move(TCaretMove::RowEnd, true) },
+            { "Up", move(TCaretMove::RowUp, false) },
+            { "Down", move(TCaretMove::RowDown, false) },
+            { "S+Down", move(TCaretMove::RowDown, true) },
+            { "C+Home", move(TCaretMove::DocumentStart, false) },
+            { "C+End", move(TCaretMove::DocumentEnd, false) },
+            { "BS", erase(TDeletion::PreviousChar) },
+            { "Del", erase(TDeletion::NextChar) },
+            { "C+BS", erase(TDeletion::PreviousWord) },
+            { "C+Del", erase(TDeletion::NextWord) },
+            { "Enter",
+                [](TSessionDriver& d) {
+                    const TSelection s = d.FSession.Selection();
+                    d.FSession.Replace({ s.From(), s.To() }, "\r\n", TEditKind::Replace);
+                } },
+            { "C+Z", [](TSessionDriver& d) { d.FSession.Undo(); } },
+            { "CS+Z", [](TSessionDriver& d) { d.FSession.Redo(); } },
+        };
+        return commands;
+    }
+
+    TQtTextRules FRules;
+    TEditSession FSession { FRules };
+    TRowLayout FLayout { FSession.Document() };
+    TLayoutRowMap FRows { FLayout };
+};
 
 void SetStock(QPlainTextEdit& stock, const QString& text, int anchor, int caret)
 {
@@ -63,13 +151,18 @@ void SetStock(QPlainTextEdit& stock, const QString& text, int anchor, int caret)
     stock.setTextCursor(cursor);
 }
 
-void SetOurs(TTextMemo& memo, const QString& text, int anchor, int caret)
+void SetOurs(TEditSession& session, const QString& text, int anchor, int caret)
 {
     QString withBreaks = text;
     withBreaks.replace(u'\n', QLatin1String("\r\n"));
-    memo.SetByteText(BytesOfEnteredText(withBreaks));
-    memo.ClearUndoHistory();
-    memo.SetSelection(ByteAfterUnits(memo.Document(), 0, anchor), ByteAfterUnits(memo.Document(), 0, caret));
+    session.ReplaceText(BytesOfEnteredText(withBreaks));
+    session.ClearHistory();
+    const TByteDocument& document = session.Document();
+    session.Select({ ByteAfterUnits(document, 0, anchor), ByteAfterUnits(document, 0, caret) });
+}
+void SetOurs(TTextMemo& memo, const QString& text, int anchor, int caret)
+{
+    SetOurs(memo.Session(), text, anchor, caret);
 }
 
 bool InEditorCodePage(const QString& text)
@@ -248,17 +341,25 @@ void StockEditorTest::keysAgree()
     SetOurs(*FMemo, text, anchor, caret);
     FMemo->setFocus();
     Press(FMemo, script);
-    const TState ours = OurState(*FMemo);
+    const TState ours = SessionState(FMemo->Session());
 
-    if (oursText.isNull()) {
-        QVERIFY2(ours.Text == stock.Text && ours.Caret == stock.Caret && ours.Anchor == stock.Anchor,
-            qPrintable(QStringLiteral("ours %1, stock %2").arg(Describe(ours), Describe(stock))));
-    } else {
-        QVERIFY2(ours.Text == oursText && ours.Caret == oursCaret,
-            qPrintable(QStringLiteral("ours %1").arg(Describe(ours))));
+    TSessionDriver driver(FMemo->font(), FMemo->viewport()->width() - 8);
+    SetOurs(driver.Session(), text, anchor, caret);
+    QVERIFY2(driver.Press(script), "a key without a command in TSessionDriver");
+    const TState session = SessionState(driver.Session());
+
+    for (const auto& [name, state] : { std::pair { "widget", ours }, std::pair { "session", session } }) {
+        if (oursText.isNull()) {
+            QVERIFY2(state.Text == stock.Text && state.Caret == stock.Caret && state.Anchor == stock.Anchor,
+                qPrintable(QStringLiteral("%1 %2, stock %3").arg(name, Describe(state), Describe(stock))));
+        } else {
+            QVERIFY2(state.Text == oursText && state.Caret == oursCaret,
+                qPrintable(QStringLiteral("%1 %2").arg(name, Describe(state))));
+        }
+    }
+    if (!oursText.isNull())
         QVERIFY2(stock.Text != oursText || stock.Caret != oursCaret,
             qPrintable(QStringLiteral("the stock editor agrees now: %1").arg(Describe(stock))));
-    }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "AppErrors.h"
 #include "ErrorOf.h"
 #include "FileContents.h"
+#include "MemoErrors.h"
 #include "ReadableText.h"
 #include "TextBytes.h"
 

@@ -38,6 +38,7 @@ class TextMemoPaintTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -48,6 +49,10 @@ private slots:
     void caretAboveTheViewIsNotDrawn();
     void bytesShowInWholeBoxes_data();
     void bytesShowInWholeBoxes();
+    void selectionStaysInItsRow_data();
+    void selectionStaysInItsRow();
+    void tallerGlyphsAreNotClipped_data();
+    void tallerGlyphsAreNotClipped();
 
 private:
     QImage Painted() const { return FMemo->viewport()->grab().toImage(); }
@@ -61,6 +66,12 @@ private:
     std::unique_ptr<QWidget> FWindow;
     TTextMemo* FMemo = nullptr;
 };
+
+// The window's own Tahoma, whose rows are lower than the fallback fonts' lines.
+void TextMemoPaintTest::initTestCase()
+{
+    EnsureTahoma();
+}
 
 void TextMemoPaintTest::init()
 {
@@ -239,6 +250,76 @@ void TextMemoPaintTest::bytesShowInWholeBoxes()
         QVERIFY2(!ink.empty() && ink.front() > sides[0] + 1 && ink.back() < sides[1] - 1,
             qPrintable(
                 QString("sides %1 %2, label %3 to %4").arg(sides[0]).arg(sides[1]).arg(ink.front()).arg(ink.back())));
+}
+
+void TextMemoPaintTest::selectionStaysInItsRow_data()
+{
+    QTest::addColumn<std::string>("second");
+    QTest::newRow("Hebrew") << Utf8(u"\u05E9\u05DC\u05D5\u05DD world");
+    QTest::newRow("Arabic") << Utf8(u"\u0645\u0631\u062D\u0628\u0627 world");
+    QTest::newRow("emoji") << Utf8(u"\U0001F600 world");
+}
+
+// A row whose characters come from a taller fallback font: selecting it
+// leaves every pixel of the row above as it was, descenders included.
+void TextMemoPaintTest::selectionStaysInItsRow()
+{
+    QFETCH(std::string, second);
+    QPalette colours = FMemo->palette();
+    colours.setColor(QPalette::Highlight, QColor(0, 0, 160));
+    FMemo->setPalette(colours);
+    FMemo->clearFocus(); // no caret
+    FMemo->SetByteText("gjpqy\r\n" + second);
+    const QImage before = Painted();
+    FMemo->SetSelection(7, FMemo->ByteSize());
+    const QImage after = Painted();
+    const int firstRowEnd = FMemo->CaretRect().top(); // the selected row's top
+    QVERIFY(firstRowEnd > 4);
+    for (int y = 0; y < firstRowEnd; ++y)
+        for (int x = 0; x < before.width(); ++x)
+            QVERIFY2(before.pixel(x, y) == after.pixel(x, y), qPrintable(QString("%1,%2").arg(x).arg(y)));
+}
+
+void TextMemoPaintTest::tallerGlyphsAreNotClipped_data()
+{
+    selectionStaysInItsRow_data();
+}
+
+// No row cuts off a glyph of another, selected or not: the rows' ink, in
+// all, is the ink of a stock editor with the same font. The selection is
+// drawn in the text's colours, so that only what it covers up shows.
+void TextMemoPaintTest::tallerGlyphsAreNotClipped()
+{
+    QFETCH(std::string, second);
+    const std::string text = "gjpqy\r\n" + second + "\r\ngjpqy";
+    QPalette colours = FMemo->palette();
+    colours.setColor(QPalette::Highlight, colours.color(QPalette::Base));
+    colours.setColor(QPalette::HighlightedText, colours.color(QPalette::Text));
+    FMemo->setPalette(colours);
+    FMemo->clearFocus();
+    FMemo->SetByteText(text);
+    QPlainTextEdit stock(FWindow.get());
+    stock.setGeometry(0, 0, 400, 200);
+    stock.setFont(EditorFont());
+    stock.setCursorWidth(0);
+    stock.setPlainText(QString::fromStdString(text));
+    stock.show();
+    const QImage theirs = stock.viewport()->grab().toImage();
+    stock.hide();
+    const auto ink = [](const QImage& image) {
+        long sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width() - 20; ++x) // not the scroll bar
+                sum += 255 - qGray(image.pixel(x, y));
+        return sum;
+    };
+    const long expected = ink(theirs);
+    const long unselected = ink(Painted());
+    FMemo->SelectAll();
+    const long selected = ink(Painted());
+    for (const long ours : { unselected, selected })
+        QVERIFY2(std::abs(ours - expected) * 100 <= expected * 3,
+            qPrintable(QString("unselected %1, selected %2, stock %3").arg(unselected).arg(selected).arg(expected)));
 }
 
 QTEST_MAIN(TextMemoPaintTest)

@@ -94,6 +94,13 @@ import -window root "$output/windows-e2e-typed.png"
 click "$window" 300 20                  # password box: a click empties it
 xdotool type --delay 80 "$password"
 click "$window" 591 20                  # Encrypt
+# The masked password typed once more.
+timeout 30 xdotool search --sync --onlyvisible --name '^Confirm Password$' >/dev/null ||
+    fail "Encrypt did not ask for the password again"
+sleep 0.5
+xdotool type --delay 80 "$password"
+xdotool key --clearmodifiers Return
+eventually sh -c "! xdotool search --onlyvisible --name '^Confirm Password\$'" || fail "the confirmation did not close"
 printf '%s' "$password" | iconv -f UTF-8 -t CP1252 >"$scratch/password"
 expected=$(printf '%s' "$text" | iconv -f UTF-8 -t CP1252 | "$cli" encrypt --password-file "$scratch/password")
 shown=$(editor_text)
@@ -114,12 +121,13 @@ shown=$(editor_text)
 [ "$shown" = "$(printf 'café € naïve\nunassigned \xef\xbf\xbd byte\nà la fin')" ] || fail "after Open the editor shows '$shown'"
 import -window root "$output/windows-e2e-opened.png"
 
-click "$window" 125 20                  # Save...
+click "$window" 200 300                 # Save, with its key
+xdotool key --clearmodifiers ctrl+s
 answer_file_dialog 'Save As' "Z:$scratch/out.txt"
 eventually test -e "$scratch/out.txt" || fail "Save wrote no file"
 sleep 0.5
 cmp "$scratch/in.txt" "$scratch/out.txt" || fail "Save did not write the bytes Open read"
-echo "Open and Save kept the CP1252 bytes exactly"
+echo "Open and Ctrl+S kept the CP1252 bytes exactly"
 
 # ---- About: a picture click goes through the shell to the browser
 click "$window" 747 20                  # About

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// The editor's byte model without a window: random edits against a plain
-// string, the UTF-8 character steps, typing as one undo step, the bound on
-// the history, and snapshots that copy only when they must.
+// The editor's byte model without a window: random edits of an edit session
+// against a plain string, the UTF-8 character steps, typing as one undo
+// step, the bound on the history, and snapshots that copy only when they must.
 #include "ByteDocument.h"
 #include "ByteEditModel.h"
 #include "EditHistory.h"
+#include "EditSession.h"
+#include "PlainTextRules.h"
 #include "RangeSnapshot.h"
 #include "Utf8Chars.h"
 
@@ -208,28 +210,37 @@ TEST(ByteModel, AMoveUndoesAsOneChange)
 
 TEST(ByteModel, SnapshotsCopyOnlyWhenTheirBytesChange)
 {
-    auto document = std::make_unique<TByteDocument>();
-    document->Assign("one two three");
-    const TRangeSnapshot two(*document, 4, 7);
+    const TPlainTextRules rules;
+    auto session = std::make_unique<TEditSession>(rules);
+    session->ReplaceText("one two three");
+    const TRangeSnapshot two(*session, 4, 7);
     const auto bytes = [](const TRangeSnapshot& snapshot) {
         return snapshot.Document().Copy(snapshot.From(), snapshot.To() - snapshot.From());
     };
-    document->Replace(0, 3, "1"); // before the range: it moves
-    document->Replace(2, 0, ">"); // at its start: the same
-    document->Replace(6, 0, "!"); // just behind it: no change to it
-    EXPECT_EQ(&two.Document(), document.get());
+    const auto replace = [&](std::size_t from, std::size_t to, const char* with) {
+        session->Replace({ from, to }, with, TEditKind::Replace);
+    };
+    replace(0, 3, "1"); // before the range: it moves
+    replace(2, 2, ">"); // at its start: the same
+    replace(6, 6, "!"); // just behind it: no change to it
+    EXPECT_EQ(&two.Document(), &session->Document());
     EXPECT_EQ(bytes(two), "two");
-    document->Replace(4, 1, "W"); // inside: copied first
-    EXPECT_NE(&two.Document(), document.get());
-    EXPECT_EQ(document->Text(), "1 >tWo! three");
+    replace(4, 5, "W"); // inside: copied first
+    EXPECT_NE(&two.Document(), &session->Document());
+    EXPECT_EQ(session->Document().Text(), "1 >tWo! three");
     EXPECT_EQ(bytes(two), "two");
+    // Undo changes the bytes as an edit does: copied first.
+    const TRangeSnapshot changed(*session, 3, 6);
+    session->Undo();
+    EXPECT_EQ(session->Document().Text(), "1 >two! three");
+    EXPECT_EQ(bytes(changed), "tWo");
 
-    // Those still reading from a document take their copies when it goes,
-    // of an empty document too.
-    const TRangeSnapshot three(*document, 8, 13);
-    document.reset();
+    // Those still reading from a session take their copies when it ends,
+    // of an empty text too.
+    const TRangeSnapshot three(*session, 8, 13);
+    session.reset();
     EXPECT_EQ(bytes(three), "three");
-    auto empty = std::make_unique<TByteDocument>();
+    auto empty = std::make_unique<TEditSession>(rules);
     const TRangeSnapshot nothing(*empty, 0, 0);
     empty.reset();
     EXPECT_EQ(bytes(nothing), "");

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "ByteDocument.h"
-#include "EditHistory.h"
+#include "EditSession.h"
+#include "PlainTextRules.h"
 #include "RangeSnapshot.h"
 #include "Utf8Chars.h"
 
@@ -14,18 +15,18 @@
 #include <string>
 #include <vector>
 
-// The editor's model driven by a byte script, beside the plainest model of
-// the same thing: a std::string and a stack of whole-text snapshots. The
-// script is cut into commands (replace the selection with bytes, type,
-// delete by Backspace or Delete, move a piece, undo, redo, look up the
-// paragraph at a place, take a snapshot of a range); after every command
-// both must agree on the text, every paragraph start, whether undo and redo
-// are possible and the bytes of the range snapshot. Typing right after
-// typing, and a deletion next to a deletion, join the step before: no
-// snapshot of the whole text is taken for them. Edits at random places move
-// the paragraph
-// index's pending shift back and forth, so a start read with a shift wrongly
-// applied or left out shows.
+// The editor's edit session driven by a byte script, beside the plainest
+// model of the same thing: a std::string and a stack of whole-text
+// snapshots. The script is cut into commands (replace a range with bytes,
+// paste, type, delete by Backspace or Delete, move a piece, replace several
+// ranges at once, replace the whole text, undo, redo, look up the paragraph
+// at a place, take a snapshot of a range); after every command both must
+// agree on the text, every paragraph start, the caret after an edit,
+// whether undo and redo are possible and the bytes of the range snapshot.
+// Typing right after typing or a paste, and a deletion next to a deletion,
+// join the step before: no snapshot of the whole text is taken for them.
+// Edits at random places move the paragraph index's pending shift back and
+// forth, so a start read with a shift wrongly applied or left out shows.
 class TByteEditModelRun {
 public:
     explicit TByteEditModelRun(const std::uint8_t* script, std::size_t size)
@@ -38,10 +39,10 @@ public:
     std::optional<std::string> Run()
     {
         while (FAt < FSize) {
-            const std::uint8_t command = Next() % 10;
+            const std::uint8_t command = Next() % 11;
             std::optional<std::string> fault;
             if (command <= 1)
-                ReplaceSelection();
+                ReplaceRange();
             else if (command == 2)
                 DeleteChar();
             else if (command == 3)
@@ -56,6 +57,8 @@ public:
                 Move();
             else if (command == 8)
                 fault = LookUpParagraph();
+            else if (command == 9)
+                ReplaceAll();
             else
                 TakeSnapshot();
             if (!fault)
@@ -69,6 +72,8 @@ public:
 private:
     std::uint8_t Next() { return FAt < FSize ? FScript[FAt++] : 0; }
     std::size_t Pos(std::size_t limit) { return limit == 0 ? 0 : (Next() * 256u + Next()) % (limit + 1); }
+    const TByteDocument& Document() const { return FSession.Document(); }
+    std::size_t CharStart(std::size_t pos) const { return CharStartAtOrBefore(Document(), pos); }
 
     // Bytes drawn from a small alphabet of line breaks, ASCII and pieces of
     // UTF-8, so that breaks join and split and sequences get cut.
@@ -82,25 +87,39 @@ private:
         return bytes;
     }
 
-    using TKind = TEditHistory::TKind;
+    // How the plain model groups an edit, as the session's kinds ask:
+    // typing joins typing or a paste it follows on from, a deletion joins a
+    // deletion it lies next to, and everything else is a step of its own.
+    enum class TJoin { None, Typing, Deletion };
 
-    void Record(std::size_t pos, std::size_t length, const std::string& bytes, TKind kind = TKind::Single)
+    // Replaces [pos, pos + length) in the plain model, as a step of its own
+    // unless it joins the last one.
+    void Expect(std::size_t pos, std::size_t length, const std::string& bytes, TEditKind kind)
     {
-        if (length == 0 && bytes.empty())
+        if (length == 0 && bytes.empty()) {
+            // Nothing to change, but a paste or a replacement asked for ends a run of typing.
+            if (kind != TEditKind::Typing && kind != TEditKind::Deletion)
+                FOpen = false;
             return;
-        if (pos == 0 && length == FText.size() && kind != TKind::Follows)
-            kind = TKind::Single; // the whole text replaced
-        const bool joins = FOpen && kind == FLastKind
-            && ((kind == TKind::Typing && length == 0 && pos == FJoinAt)
-                || (kind == TKind::Deletion && bytes.empty() && (pos == FJoinAt || pos + length == FJoinAt)));
-        if (!joins && kind != TKind::Follows)
+        }
+        TJoin join = TJoin::None;
+        if (kind == TEditKind::Typing || kind == TEditKind::Paste)
+            join = TJoin::Typing;
+        else if (kind == TEditKind::Deletion)
+            join = TJoin::Deletion;
+        if (pos == 0 && length == FText.size() && length > 0)
+            join = TJoin::None; // the whole text replaced
+        const bool joins = FOpen && join == FLastJoin
+            && ((kind == TEditKind::Typing && length == 0 && pos == FJoinAt)
+                || (kind == TEditKind::Deletion && bytes.empty() && (pos == FJoinAt || pos + length == FJoinAt)));
+        if (!joins)
             FUndo.push_back(FText);
         FRedo.clear();
         FText.replace(pos, length, bytes);
-        FHistory.Replace(FDocument, pos, length, bytes, kind);
-        FOpen = kind == TKind::Typing || kind == TKind::Deletion;
-        FLastKind = kind;
+        FOpen = join != TJoin::None;
+        FLastJoin = join;
         FJoinAt = pos + bytes.size();
+        FCaret = FJoinAt;
         DropOldest();
     }
 
@@ -111,45 +130,85 @@ private:
             FUndo.erase(FUndo.begin());
     }
 
-    void ReplaceSelection()
+    // A range replaced as a step of its own, or pasted.
+    void ReplaceRange()
     {
-        const std::size_t pos = CharStartAtOrBefore(FDocument, Pos(FText.size()));
-        std::size_t end = CharStartAtOrBefore(FDocument, pos + Pos(FText.size() - pos) / 8);
-        if (end < pos)
-            end = pos;
-        Record(pos, end - pos, Bytes());
+        const std::size_t pos = CharStart(Pos(FText.size()));
+        const std::size_t end = std::max(pos, CharStart(pos + Pos(FText.size() - pos) / 8));
+        const TEditKind kind = Next() % 2 ? TEditKind::Paste : TEditKind::Replace;
+        const std::string bytes = Bytes();
+        Expect(pos, end - pos, bytes, kind);
+        FSession.Replace({ pos, end }, bytes, kind);
     }
 
     // Backspace or Delete, at the last edit half of the time so that runs join.
     void DeleteChar()
     {
-        std::size_t pos
-            = CharStartAtOrBefore(FDocument, Next() % 2 ? std::min(FJoinAt, FText.size()) : Pos(FText.size()));
+        std::size_t pos = CharStart(Next() % 2 ? std::min(FJoinAt, FText.size()) : Pos(FText.size()));
         const bool back = Next() % 2;
         if (back && pos > 0)
-            pos = PreviousCharStart(FDocument, pos);
-        if (pos < FText.size())
-            Record(pos, NextCharEnd(FDocument, pos) - pos, {}, TKind::Deletion);
+            pos = PreviousCharStart(Document(), pos);
+        if (pos >= FText.size())
+            return;
+        const std::size_t end = NextCharEnd(Document(), pos);
+        Expect(pos, end - pos, {}, TEditKind::Deletion);
+        FSession.Replace({ pos, end }, {}, TEditKind::Deletion);
     }
 
     // Typing, at the end of the last edit half of the time.
     void Type()
     {
-        const std::size_t pos
-            = CharStartAtOrBefore(FDocument, Next() % 2 ? std::min(FJoinAt, FText.size()) : Pos(FText.size()));
-        Record(pos, 0, Bytes(), TKind::Typing);
+        const std::size_t pos = CharStart(Next() % 2 ? std::min(FJoinAt, FText.size()) : Pos(FText.size()));
+        const std::string bytes = Bytes();
+        Expect(pos, 0, bytes, TEditKind::Typing);
+        FSession.Replace({ pos, pos }, bytes, TEditKind::Typing);
     }
 
     // A piece taken out and put in elsewhere, as one step.
     void Move()
     {
-        const std::size_t from = CharStartAtOrBefore(FDocument, Pos(FText.size()));
-        const std::size_t to = std::max(from, CharStartAtOrBefore(FDocument, from + Pos(FText.size() - from) / 8));
-        if (to == from || to - from == FText.size())
-            return;
+        const std::size_t from = CharStart(Pos(FText.size()));
+        const std::size_t to = std::max(from, CharStart(from + Pos(FText.size() - from) / 8));
+        const std::size_t pos = CharStart(Pos(FText.size()));
+        FSession.Move({ from, to }, pos);
+        if (to == from || (pos >= from && pos <= to))
+            return; // onto itself: nothing changes
         const std::string piece = FText.substr(from, to - from);
-        Record(from, to - from, {});
-        Record(CharStartAtOrBefore(FDocument, Pos(FText.size())), 0, piece, TKind::Follows);
+        const std::size_t target = pos > to ? pos - piece.size() : pos;
+        FUndo.push_back(FText);
+        FRedo.clear();
+        FText.erase(from, piece.size());
+        FText.insert(target, piece);
+        FOpen = false;
+        FCaret = target + piece.size();
+        DropOldest();
+    }
+
+    // A few ranges in order, each replaced by bytes, as one step.
+    void ReplaceAll()
+    {
+        std::vector<std::string> bytes;
+        std::vector<TReplacement> replacements;
+        std::size_t pos = 0;
+        for (std::size_t n = Next() % 4; n > 0; --n) {
+            const std::size_t from = CharStart(pos + Pos(FText.size() - pos) / 4);
+            const std::size_t to = std::max(from, CharStart(from + Pos(FText.size() - from) / 8));
+            bytes.push_back(Bytes());
+            replacements.push_back({ from, to, {} });
+            pos = to;
+        }
+        for (std::size_t i = 0; i < replacements.size(); ++i)
+            replacements[i].Bytes = bytes[i];
+        FSession.ReplaceAll(replacements);
+        if (replacements.empty())
+            return; // nothing asked for
+        // The span from the first range to the last, as one replacement.
+        const std::size_t from = replacements.front().From;
+        const std::size_t to = replacements.back().To;
+        std::string span = FText.substr(from, to - from);
+        for (auto r = replacements.rbegin(); r != replacements.rend(); ++r)
+            span.replace(r->From - from, r->To - r->From, r->Bytes);
+        Expect(from, to - from, span, TEditKind::ReplaceAll);
     }
 
     void SetWhole()
@@ -157,16 +216,24 @@ private:
         std::string bytes;
         for (std::size_t n = Next() % 4; n > 0; --n)
             bytes += Bytes();
-        Record(0, FText.size(), bytes);
+        FSession.ReplaceText(bytes);
+        if (bytes == FText)
+            return; // the same text: no step
+        Expect(0, FText.size(), bytes, TEditKind::WholeText);
+        FCaret = 0;
     }
 
     void UndoOrRedo(bool undo)
     {
         auto& from = undo ? FUndo : FRedo;
         auto& to = undo ? FRedo : FUndo;
-        const auto change = undo ? FHistory.Undo(FDocument) : FHistory.Redo(FDocument);
+        if (undo)
+            FSession.Undo();
+        else
+            FSession.Redo();
         FOpen = false;
-        if (from.empty() || !change)
+        FCaret.reset(); // where the change ends: not in the plain model
+        if (from.empty())
             return;
         to.push_back(FText);
         FText = from.back();
@@ -190,8 +257,8 @@ private:
     {
         const std::size_t from = Pos(FText.size());
         const std::size_t to = from + Pos(FText.size() - from);
-        FSnapshot.reset(); // one at a time, the old one leaving the document first
-        FSnapshot = std::make_unique<TRangeSnapshot>(FDocument, from, to);
+        FSnapshot.reset(); // one at a time, the old one leaving the session first
+        FSnapshot = std::make_unique<TRangeSnapshot>(FSession, from, to);
         FSnapshotBytes = FText.substr(from, to - from);
     }
 
@@ -208,21 +275,23 @@ private:
             if (end > starts[index] && FText[end - 1] == '\r' && FText[end] == '\n')
                 --end;
         }
-        if (FDocument.ParagraphOf(pos) != index || FDocument.ParagraphEnd(index) != end)
+        if (Document().ParagraphOf(pos) != index || Document().ParagraphEnd(index) != end)
             return "paragraph of " + std::to_string(pos) + " differs after byte " + std::to_string(FAt);
         return std::nullopt;
     }
 
     std::optional<std::string> Compare() const
     {
-        if (FDocument.Text() != FText)
+        if (Document().Text() != FText)
             return "text differs after byte " + std::to_string(FAt);
-        if (FHistory.CanUndo() != !FUndo.empty() || FHistory.CanRedo() != !FRedo.empty())
+        if (FCaret && (FSession.Selection() != TSelection { *FCaret, *FCaret }))
+            return "caret differs after byte " + std::to_string(FAt);
+        if (FSession.CanUndo() != !FUndo.empty() || FSession.CanRedo() != !FRedo.empty())
             return "undo or redo availability differs after byte " + std::to_string(FAt);
         const std::vector<std::size_t> starts = ParagraphStarts();
-        bool same = FDocument.ParagraphCount() == starts.size();
+        bool same = Document().ParagraphCount() == starts.size();
         for (std::size_t i = 0; same && i < starts.size(); ++i)
-            same = FDocument.ParagraphStart(i) == starts[i];
+            same = Document().ParagraphStart(i) == starts[i];
         if (!same)
             return "paragraph starts differ after byte " + std::to_string(FAt);
         if (FSnapshot
@@ -235,15 +304,16 @@ private:
     const std::uint8_t* FScript;
     std::size_t FSize;
     std::size_t FAt = 0;
-    TByteDocument FDocument;
-    TEditHistory FHistory;
+    TPlainTextRules FRules;
+    TEditSession FSession { FRules };
     std::string FText;
     std::vector<std::string> FUndo;
     std::vector<std::string> FRedo;
     // Whether the next typing or deletion may join the last step, and where.
     bool FOpen = false;
-    TKind FLastKind = TKind::Single;
+    TJoin FLastJoin = TJoin::None;
     std::size_t FJoinAt = 0;
-    std::unique_ptr<TRangeSnapshot> FSnapshot; // declared after the document, so destroyed before it
+    std::optional<std::size_t> FCaret;
+    std::unique_ptr<TRangeSnapshot> FSnapshot; // declared after the session, so destroyed before it
     std::string FSnapshotBytes;
 };
