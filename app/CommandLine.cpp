@@ -20,8 +20,9 @@ read as Open... reads it.
   -h, --help     show this help and exit
   -V, --version  show the version and exit
 
-The window's keys: Ctrl+O Open, Ctrl+S Save, Ctrl+G go to a line, Ctrl+plus,
-Ctrl+minus and Ctrl+0 zoom the text; the manual page lists them all.
+The window's keys: Ctrl+O Open, Ctrl+S Save, Ctrl+F find, F3 and Shift+F3
+the next and previous match, Ctrl+H replace, Ctrl+G go to a line, Ctrl+plus,
+Ctrl+minus and Ctrl+0 zoom the text.
 )";
 
 bool IsOption(const QString& argument)

@@ -24,9 +24,9 @@ TEditorZoom::TEditorZoom(QAbstractScrollArea* editor, int designedSize)
     QWidget* window = editor->window();
     // Ctrl+= too: the key that carries "+" on most keyboards, unshifted.
     // The keypad's keys find these when no shortcut of their own exists.
-    for (const QKeySequence& keys : { QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal) })
+    for (const QKeyCombination keys : { Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal })
         BindKey(window, keys, [this] { Step(1); });
-    BindKey(window, QKeySequence::ZoomOut, [this] { Step(-1); });
+    BindKey(window, Qt::CTRL | Qt::Key_Minus, [this] { Step(-1); });
     BindKey(window, Qt::CTRL | Qt::Key_0, [this] { Reset(); });
     editor->viewport()->installEventFilter(this);
 }

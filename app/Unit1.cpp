@@ -7,6 +7,7 @@
 #include "EditorZoom.h"
 #include "ErrorDisplay.h"
 #include "FileDrop.h"
+#include "FindDialog.h"
 #include "FlatButton.h"
 #include "GoToLineDialog.h"
 #include "MLCwipe.h"
@@ -131,9 +132,16 @@ void TForm1::CreateControls()
 
 void TForm1::CreateShortcuts()
 {
-    BindKey(this, QKeySequence::Open, [this] { RzButton1Click(); });
-    BindKey(this, QKeySequence::Save, [this] { RzButton2Click(); });
+    // The keys themselves, not Qt's standard keys: on X without a desktop
+    // of its own Qt binds no key to Replace.
+    BindKey(this, Qt::CTRL | Qt::Key_O, [this] { RzButton1Click(); });
+    BindKey(this, Qt::CTRL | Qt::Key_S, [this] { RzButton2Click(); });
     BindKey(this, Qt::CTRL | Qt::Key_G, [this] { GoToLine(); });
+    FFind = new TFindDialog(RzMemo1, this);
+    BindKey(this, Qt::CTRL | Qt::Key_F, [this] { FFind->ShowFind(); });
+    BindKey(this, Qt::CTRL | Qt::Key_H, [this] { FFind->ShowReplace(); });
+    BindKey(this, Qt::Key_F3, [this] { FFind->FindNext(TSearchDirection::Forward); });
+    BindKey(this, Qt::SHIFT | Qt::Key_F3, [this] { FFind->FindNext(TSearchDirection::Backward); });
     FZoom = new TEditorZoom(RzMemo1, EditorFontHeight);
     auto* drop = new TFileDrop(this, [this](const QString& path) { RunHandler(this, [&] { OpenFile(path); }); });
     drop->Watch(RzMemo1->viewport());

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class TEditorZoom;
+class TFindDialog;
 class TFlatButton;
 class TPasswordEdit;
 class TTextMemo;
@@ -78,4 +79,5 @@ private:
     QSize FOuterSize = DesignedOuterSize;
     int FCascadeSteps = 0;
     TEditorZoom* FZoom = nullptr;
+    TFindDialog* FFind = nullptr;
 };

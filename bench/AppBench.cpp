@@ -4,6 +4,7 @@
 // them, each step on its own so the share of each is visible.
 #include "AppSetup.h"
 #include "ByteDocument.h"
+#include "FindDialog.h"
 #include "FlatButton.h"
 #include "MLCbase64.h"
 #include "PasswordCommands.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScrollBar>
@@ -509,6 +511,114 @@ void EditorTypeOverCopiedStock(benchmark::State& state)
     TypeOverCopied(state, *editor);
 }
 
+// ---- Find and replace, beside a stock editor's find and a replace loop
+
+constexpr char Needle[] = "a needle in the text";
+// A word of one in sixteen of PlainText's.
+constexpr char FrequentWord[] = "the";
+
+// Prose whose last words are the needle.
+std::string TextEndingInNeedle(std::size_t size)
+{
+    std::string text = PlainText(size - std::strlen(Needle));
+    text += Needle;
+    return text;
+}
+
+// The find dialog of the window, holding the pattern; closed unless it is to be seen.
+TFindDialog& FindDialogHolding(TForm1& form, const char* pattern, const char* replacement = nullptr)
+{
+    auto* dialog = form.findChild<TFindDialog*>();
+    replacement ? dialog->ShowReplace() : dialog->ShowFind();
+    const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+    fields.at(0)->setText(QString::fromLatin1(pattern));
+    if (replacement)
+        fields.at(1)->setText(QString::fromLatin1(replacement));
+    else
+        dialog->hide();
+    return *dialog;
+}
+
+// F3 with the caret at the start, up to the match at the text's end shown.
+void FindAtTheEndOurs(benchmark::State& state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto form = ShownWindow();
+    form->RzMemo1->SetByteText(TextEndingInNeedle(size));
+    form->RzMemo1->ClearUndoHistory();
+    TFindDialog& dialog = FindDialogHolding(*form, Needle);
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->RzMemo1->SetSelection(0, 0);
+        UntilShown(*form);
+        state.ResumeTiming();
+        dialog.FindNext(TSearchDirection::Forward);
+        UntilShown(*form);
+    }
+    if (form->RzMemo1->AnchorPosition() != size - std::strlen(Needle))
+        state.SkipWithError("the needle was not found");
+}
+void FindAtTheEndStock(benchmark::State& state)
+{
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto editor = StockEditor();
+    SetText(*editor, TextEndingInNeedle(size));
+    Painted(*editor);
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor->moveCursor(QTextCursor::Start);
+        Painted(*editor);
+        state.ResumeTiming();
+        editor->find(QString::fromLatin1(Needle));
+        Painted(*editor);
+    }
+    if (!editor->textCursor().hasSelection())
+        state.SkipWithError("the needle was not found");
+}
+
+// Replace All of a word that is one in sixteen, up to the result shown;
+// "replaced" counts the matches.
+void ReplaceAllOurs(benchmark::State& state)
+{
+    const std::string text = PlainText(static_cast<std::size_t>(state.range(0)));
+    const auto form = ShownWindow();
+    TFindDialog& dialog = FindDialogHolding(*form, FrequentWord, "THE");
+    for (auto _ : state) {
+        state.PauseTiming();
+        form->RzMemo1->SetByteText(text);
+        form->RzMemo1->ClearUndoHistory();
+        UntilShown(*form);
+        state.ResumeTiming();
+        dialog.ReplaceAll();
+        UntilShown(*form);
+    }
+    state.counters["replaced"] = dialog.Notice().split(u' ').value(1).toDouble();
+}
+// The loop a program on a stock editor runs: find, insert, as one undo step.
+void ReplaceAllStock(benchmark::State& state)
+{
+    const std::string text = PlainText(static_cast<std::size_t>(state.range(0)));
+    const auto editor = StockEditor();
+    double replaced = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SetText(*editor, text);
+        editor->moveCursor(QTextCursor::Start);
+        Painted(*editor);
+        state.ResumeTiming();
+        QTextCursor block = editor->textCursor();
+        block.beginEditBlock();
+        replaced = 0;
+        while (editor->find(QString::fromLatin1(FrequentWord))) {
+            editor->textCursor().insertText(QStringLiteral("THE"));
+            ++replaced;
+        }
+        block.endEditBlock();
+        Painted(*editor);
+    }
+    state.counters["replaced"] = replaced;
+}
+
 constexpr std::int64_t LongLine = 1400000;
 constexpr std::int64_t LongerLine = 13600000;
 
@@ -553,6 +663,11 @@ BENCHMARK(EditorEncryptStock)->Arg(MiB10)->Iterations(1)->Unit(benchmark::kMilli
 BENCHMARK(EditorOpenStock)->Arg(MiB10)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ArabicRowsCold)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ArabicRowsWarm)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The stock editor takes its 100 MiB in tens of seconds and gigabytes: the
+// text is set once, before the timed finds.
+BENCHMARK(FindAtTheEndOurs)->Arg(MiB100)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FindAtTheEndStock)->Arg(MiB100)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+EDITOR_PAIR(ReplaceAll, MiB10, 3);
 
 // Collects each run's time per iteration, by "Function/argument".
 class TTimesReporter : public benchmark::ConsoleReporter {
@@ -734,6 +849,14 @@ void PrintEditorTable(const TTimesReporter& times)
     std::fflush(stdout);
     PrintRow("memory growth, Ctrl+A then Ctrl+C of 20 MB (MB)", MemoryInChild("--select-copy-growth", "ours"),
         MemoryInChild("--select-copy-growth", "stock"), "<= 25 MB");
+    PrintRow("F3 from the start to the match at the end of 100 MiB, to painted",
+        times.Time("FindAtTheEndOurs/" + mib100), times.Time("FindAtTheEndStock/" + mib100), "<= 200 ms");
+    PrintRow("Replace All of a word one in sixteen in 10 MiB, to painted", times.Time("ReplaceAllOurs/" + mib10),
+        times.Time("ReplaceAllStock/" + mib10), "ratio >= 10");
+    const double replacedOurs = times.Time("ReplaceAllOurs/" + mib10 + ":replaced");
+    const double replacedStock = times.Time("ReplaceAllStock/" + mib10 + ":replaced");
+    if (replacedOurs >= 0 && replacedStock >= 0)
+        std::printf("| Replace All: matches replaced | %.0f | %.0f | | the same |\n", replacedOurs, replacedStock);
 }
 
 } // namespace

@@ -34,19 +34,6 @@ std::uint64_t LoadWord(const char* at) noexcept
     return word;
 }
 
-// Whether one of the word's eight bytes is one of the bytes given, each
-// repeated over a word (the bytes equal to one become zero, which the
-// borrow of the subtraction shows).
-bool HasAnyOf(std::uint64_t word, const std::uint64_t* repeated, std::size_t count) noexcept
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t x = word ^ repeated[i];
-        if (((x - EachByte(1)) & ~x & EachByte(0x80)) != 0)
-            return true;
-    }
-    return false;
-}
-
 unsigned char LeadByteOf(char32_t code) noexcept
 {
     if (code < 0x80)
@@ -73,68 +60,116 @@ struct TPieces {
     }
 };
 
-// Offers each byte of data in [from, to) that first marks, going up, until
-// offer takes one.
-template <class Offer>
-bool ScanUp(const char* data, std::size_t from, std::size_t to, const std::array<bool, 256>& first,
-    const std::vector<unsigned char>& bytes, Offer&& offer)
+// The high bit of each byte of word that is one of the bytes repeated over
+// words: a byte equal to one becomes zero, which the borrow of the
+// subtraction shows. None is missed; a byte right above one may be marked too.
+std::uint64_t Marks(std::uint64_t word, const std::uint64_t* repeated, std::size_t count) noexcept
 {
-    if (bytes.size() == 1) {
-        while (from < to) {
-            const void* hit = std::memchr(data + from, bytes[0], to - from);
-            if (!hit)
-                return false;
-            from = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
-            if (offer(from))
+    std::uint64_t marks = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t x = word ^ repeated[i];
+        marks |= (x - EachByte(1)) & ~x & EachByte(0x80);
+    }
+    return marks;
+}
+
+// One run of the text scanned for where a match may start: a byte of the
+// first set, and after it one of the second where that is not empty.
+// Where both sets are small, eight places are looked at a time.
+class TStartScan {
+public:
+    TStartScan(std::string_view run, const TSearchByteSet& first, const TSearchByteSet& second)
+        : FData(run.data())
+        , FSize(run.size())
+        , FFirst(first)
+        , FSecond(second)
+        , FByWords(first.Bytes.size() <= MaxWordScanBytes && second.Bytes.size() <= MaxWordScanBytes)
+    {
+        for (std::size_t i = 0; i < first.Bytes.size() && FByWords; ++i)
+            FFirstRepeated[i] = EachByte(first.Bytes[i]);
+        for (std::size_t i = 0; i < second.Bytes.size() && FByWords; ++i)
+            FSecondRepeated[i] = EachByte(second.Bytes[i]);
+    }
+
+    // Offers each place from `from` on, going up, until offer takes one.
+    template <class Offer> bool Up(std::size_t from, Offer&& offer) const
+    {
+        if (FFirst.Bytes.size() == 1) {
+            while (from < FSize) {
+                const void* hit = std::memchr(FData + from, FFirst.Bytes[0], FSize - from);
+                if (!hit)
+                    return false;
+                from = static_cast<std::size_t>(static_cast<const char*>(hit) - FData);
+                if (MayStart(from) && offer(from))
+                    return true;
+                ++from;
+            }
+            return false;
+        }
+        for (; FByWords && from + 9 <= FSize; from += 8) {
+            if (BlockMarks(from) == 0)
+                continue;
+            for (std::size_t i = from; i < from + 8; ++i) {
+                if (MayStart(i) && offer(i))
+                    return true;
+            }
+        }
+        for (; from < FSize; ++from) {
+            if (MayStart(from) && offer(from))
                 return true;
-            ++from;
         }
         return false;
     }
-    if (bytes.size() <= MaxWordScanBytes) {
-        std::uint64_t repeated[MaxWordScanBytes];
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            repeated[i] = EachByte(bytes[i]);
-        for (; from + 8 <= to; from += 8) {
-            if (!HasAnyOf(LoadWord(data + from), repeated, bytes.size()))
-                continue;
-            for (std::size_t i = from; i < from + 8; ++i) {
-                if (first[static_cast<unsigned char>(data[i])] && offer(i))
-                    return true;
-            }
-        }
-    }
-    for (; from < to; ++from) {
-        if (first[static_cast<unsigned char>(data[from])] && offer(from))
-            return true;
-    }
-    return false;
-}
 
-// The same going down from to.
-template <class Offer>
-bool ScanDown(const char* data, std::size_t from, std::size_t to, const std::array<bool, 256>& first,
-    const std::vector<unsigned char>& bytes, Offer&& offer)
-{
-    if (bytes.size() <= MaxWordScanBytes) {
-        std::uint64_t repeated[MaxWordScanBytes];
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            repeated[i] = EachByte(bytes[i]);
-        for (; to >= from + 8; to -= 8) {
-            if (!HasAnyOf(LoadWord(data + to - 8), repeated, bytes.size()))
+    // Offers each place before `to`, going down, until offer takes one.
+    template <class Offer> bool Down(std::size_t to, Offer&& offer) const
+    {
+        // A block reads the byte after it: the run's last place alone.
+        if (to == FSize && to > 0) {
+            if (MayStart(to - 1) && offer(to - 1))
+                return true;
+            --to;
+        }
+        for (; FByWords && to >= 8; to -= 8) {
+            if (BlockMarks(to - 8) == 0)
                 continue;
             for (std::size_t i = to; i > to - 8; --i) {
-                if (first[static_cast<unsigned char>(data[i - 1])] && offer(i - 1))
+                if (MayStart(i - 1) && offer(i - 1))
                     return true;
             }
         }
+        for (; to > 0; --to) {
+            if (MayStart(to - 1) && offer(to - 1))
+                return true;
+        }
+        return false;
     }
-    for (; to > from; --to) {
-        if (first[static_cast<unsigned char>(data[to - 1])] && offer(to - 1))
-            return true;
+
+private:
+    bool MayStart(std::size_t i) const noexcept
+    {
+        // At the run's end the next byte lies beyond the gap: the match itself decides.
+        return FFirst.Has[static_cast<unsigned char>(FData[i])]
+            && (FSecond.Bytes.empty() || i + 1 >= FSize || FSecond.Has[static_cast<unsigned char>(FData[i + 1])]);
     }
-    return false;
-}
+    // The places of [at, at + 8) that may start a match, and some others;
+    // reads up to at + 9.
+    std::uint64_t BlockMarks(std::size_t at) const noexcept
+    {
+        std::uint64_t marks = Marks(LoadWord(FData + at), FFirstRepeated, FFirst.Bytes.size());
+        if (marks != 0 && !FSecond.Bytes.empty())
+            marks &= Marks(LoadWord(FData + at + 1), FSecondRepeated, FSecond.Bytes.size());
+        return marks;
+    }
+
+    const char* FData;
+    std::size_t FSize;
+    const TSearchByteSet& FFirst;
+    const TSearchByteSet& FSecond;
+    bool FByWords;
+    std::uint64_t FFirstRepeated[MaxWordScanBytes] {};
+    std::uint64_t FSecondRepeated[MaxWordScanBytes] {};
+};
 
 } // namespace
 
@@ -163,7 +198,13 @@ TTextSearch::TTextSearch(const TTextRules& rules, std::string_view pattern, TSea
         return;
     if (options.MatchCase && !hasBreak)
         FBytes.assign(pattern);
-    CollectFirstBytes(static_cast<unsigned char>(pattern.front()));
+    FFirst = BytesThatBegin(FUnits[0], static_cast<unsigned char>(pattern[0]));
+    // Where every byte that begins the first character is that character
+    // (ASCII), the next byte begins the second.
+    const bool singleBytes = FUnits[0] != LineBreak
+        && std::all_of(FFirst.Bytes.begin(), FFirst.Bytes.end(), [](unsigned char b) { return b < 0x80; });
+    if (FUnits.size() > 1 && singleBytes)
+        FSecond = BytesThatBegin(FUnits[1], static_cast<unsigned char>(pattern[1]));
 }
 
 TTextSearch::~TTextSearch()
@@ -172,38 +213,41 @@ TTextSearch::~TTextSearch()
     WipeStorage(FBytes);
 }
 
-void TTextSearch::CollectFirstBytes(unsigned char patternFirst)
+void TSearchByteSet::Add(unsigned char b)
 {
-    const auto add = [this](unsigned char b) {
-        if (!FFirstByte[b]) {
-            FFirstByte[b] = true;
-            FFirstBytes.push_back(b);
-        }
-    };
-    const char32_t first = FUnits.front();
-    if (first == LineBreak) {
-        add('\r');
-        add('\n');
-        return;
+    if (!Has[b]) {
+        Has[b] = true;
+        Bytes.push_back(b);
     }
-    add(patternFirst);
+}
+
+TSearchByteSet TTextSearch::BytesThatBegin(char32_t unit, unsigned char patternByte) const
+{
+    TSearchByteSet set;
+    if (unit == LineBreak) {
+        set.Add('\r');
+        set.Add('\n');
+        return set;
+    }
+    set.Add(patternByte);
     if (FOptions.MatchCase)
-        return;
+        return set;
     for (unsigned char b = 0; b < 128; ++b) {
-        if (FAsciiFold[b] == first)
-            add(b);
+        if (FAsciiFold[b] == unit)
+            set.Add(b);
     }
     if (EditorCodePage()) {
-        // Which of the code page's characters fold to the first is not
+        // Which of the code page's characters fold to the unit is not
         // worth knowing: any byte beyond ASCII may begin one.
         for (unsigned b = 0x80; b < 0x100; ++b)
-            add(static_cast<unsigned char>(b));
-        return;
+            set.Add(static_cast<unsigned char>(b));
+        return set;
     }
     for (char32_t code = 0x80; code <= LastCasedCode; ++code) {
-        if ((code < 0xD800 || code > 0xDFFF) && FRules.FoldCase(code) == first)
-            add(LeadByteOf(code));
+        if ((code < 0xD800 || code > 0xDFFF) && FRules.FoldCase(code) == unit)
+            set.Add(LeadByteOf(code));
     }
+    return set;
 }
 
 std::optional<std::size_t> TTextSearch::MatchEnd(const TByteDocument& document, std::size_t pos) const
@@ -292,8 +336,7 @@ std::optional<TByteRange> TTextSearch::FindForward(const TByteDocument& document
                 found = TByteRange { pos, *end };
             return found.has_value();
         };
-        if (from < base + run.size()
-            && ScanUp(run.data(), from > base ? from - base : 0, run.size(), FFirstByte, FFirstBytes, offer))
+        if (from < base + run.size() && TStartScan(run, FFirst, FSecond).Up(from > base ? from - base : 0, offer))
             return found;
         base += run.size();
     }
@@ -319,7 +362,7 @@ std::optional<TByteRange> TTextSearch::FindBackward(const TByteDocument& documen
                 found = TByteRange { pos, *end };
             return found.has_value();
         };
-        if (ScanDown(run.data(), 0, std::min(run.size(), before - base), FFirstByte, FFirstBytes, offer))
+        if (TStartScan(run, FFirst, FSecond).Down(std::min(run.size(), before - base), offer))
             return found;
     }
     return std::nullopt;

@@ -13,6 +13,13 @@
 class TByteDocument;
 class TTextRules;
 
+// A set of byte values, each listed once.
+struct TSearchByteSet {
+    std::array<bool, 256> Has {};
+    std::vector<unsigned char> Bytes;
+    void Add(unsigned char b);
+};
+
 struct TSearchOptions {
     bool MatchCase = false;
     // A match may neither begin nor end inside a word, words as the caret's
@@ -59,7 +66,9 @@ private:
     bool AcceptsBounds(const TByteDocument& document, std::size_t from, std::size_t to) const;
     bool IsStop(const TByteDocument& document, std::size_t pos) const;
     bool IsWordBoundary(const TByteDocument& document, std::size_t pos) const;
-    void CollectFirstBytes(unsigned char patternFirst);
+    // The bytes that can begin a character the unit matches; patternByte
+    // begins the pattern's own.
+    TSearchByteSet BytesThatBegin(char32_t unit, unsigned char patternByte) const;
 
     const TTextRules& FRules;
     TSearchOptions FOptions;
@@ -72,9 +81,10 @@ private:
     // (0 white space, 1 separator, 2 letter).
     std::array<char32_t, 128> FAsciiFold {};
     std::array<unsigned char, 128> FAsciiWordClass {};
-    // The bytes a match can begin with.
-    std::array<bool, 256> FFirstByte {};
-    std::vector<unsigned char> FFirstBytes;
+    // The bytes a match can begin with, and those that can follow the first
+    // where that is one byte long (empty where it need not be).
+    TSearchByteSet FFirst;
+    TSearchByteSet FSecond;
 };
 
 enum class TSearchDirection { Forward, Backward };

@@ -167,6 +167,25 @@ sleep 0.3
 [ "$(copied)" = "alpha beta gammabeta" ] || fail "a triple-click selected '$(copied)'"
 echo "double-click, drag to move, Ctrl+drag to copy and triple-click"
 
+# ---- Find and replace with the keys: Ctrl+F, Enter, Esc; Ctrl+H, Replace All, Ctrl+Z
+xdotool key --clearmodifiers ctrl+Home ctrl+f
+timeout 20 xdotool search --sync --onlyvisible --name '^Find$' >/dev/null || fail "Ctrl+F did not open the find dialog"
+xdotool type --delay 20 'BETA'
+xdotool key --clearmodifiers Return Return Escape
+sleep 0.5
+[ "$(copied)" = "beta" ] || fail "Enter twice and Esc left '$(copied)' selected"
+xdotool key --clearmodifiers ctrl+h
+timeout 20 xdotool search --sync --onlyvisible --name '^Replace$' >/dev/null || fail "Ctrl+H did not open the replace dialog"
+xdotool key --clearmodifiers alt+p
+xdotool type --delay 20 'gamma'
+xdotool key --clearmodifiers alt+a Escape
+sleep 0.5
+[ "$(whole_text)" = "alpha gamma gammagamma" ] || fail "Replace All gave '$(whole_text)'"
+xdotool key --clearmodifiers ctrl+z
+[ "$(whole_text)" = "alpha beta gammabeta" ] || fail "one undo after Replace All left '$(whole_text)'"
+import -window root "$output/e2e-find.png"
+echo "Ctrl+F, Enter and Esc; Ctrl+H and Replace All, undone in one step"
+
 # ---- About: its window in place, a picture click reaches the browser
 click "$window" 747 20                  # About (left W - 90 = 710)
 about=$(timeout 20 xdotool search --sync --onlyvisible --name '^About Marrowleaf version 1.0$' | head -n 1) ||

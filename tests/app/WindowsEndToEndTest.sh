@@ -112,6 +112,22 @@ click "$window" 669 20                  # Decrypt
 [ "$(editor_text)" = "$text" ] || fail "Decrypt shows '$(clipboard)', expected '$text'"
 echo "Decrypt brings the text back"
 
+# ---- Ctrl+F finds a word whatever its case, the umlaut in the code page's byte
+click "$window" 200 300
+xdotool key --clearmodifiers ctrl+Home ctrl+f
+timeout 30 xdotool search --sync --onlyvisible --name '^Find$' >/dev/null || fail "Ctrl+F did not open the find dialog"
+sleep 0.5
+xdotool type --delay 80 'köln'
+xdotool key --clearmodifiers Return
+sleep 0.3
+xdotool key --clearmodifiers Escape
+eventually sh -c "! xdotool search --onlyvisible --name '^Find\$'" || fail "Esc did not close the find dialog"
+sleep 0.5
+xdotool key --clearmodifiers ctrl+c
+sleep 0.5
+[ "$(clipboard)" = "Köln" ] || fail "Ctrl+F, 'köln' and Enter selected '$(clipboard)'"
+echo "Ctrl+F found 'Köln'"
+
 # ---- Open and Save keep a CP1252 file's bytes, one it cannot show included
 printf 'caf\xe9 \x80 na\xefve\r\nunassigned \x81 byte\r\n\xe0 la fin' >"$scratch/in.txt"
 click "$window" 45 20                   # Open...

@@ -3,8 +3,8 @@
 // with the Unicode rules the editor uses (Qt's tables): each stop a
 // boundary of UAX #29's extended grapheme clusters, a line break one step,
 // a byte that is not UTF-8 a cluster of its own.
-#include "ByteDocument.h"
 #include "CaretStops.h"
+#include "ByteDocument.h"
 #include "EditCommands.h"
 #include "QtTextRules.h"
 
@@ -63,8 +63,8 @@ TEST(CaretStops, ClusterBoundariesBothWays)
         { "line breaks are one step each", "a\r\nb\rc\nd", { 0, 1, 3, 4, 5, 6, 7, 8 } },
         { "a mark joins the letter before it", "e" + acute + "x", { 0, 3, 4 } },
         { "regional indicators pair up", "a" + flag + flag + "b", { 0, 1, 9, 17, 18 } },
-        { "a ZWJ sequence is one cluster",
-            "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!", { 0, 18, 19 } },
+        { "a ZWJ sequence is one cluster", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7!",
+            { 0, 18, 19 } },
         { "a skin tone joins its emoji", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", { 0, 8, 9 } },
         { "Hangul jamo form one syllable", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8z", { 0, 9, 10 } },
         { "a byte that is not UTF-8 joins nothing", "\xFF" + acute + "x", { 0, 1, 3, 4 } },
@@ -105,7 +105,10 @@ TEST(CaretStops, WordMovesCrossTheSpaceAfterAndBefore)
             { 14, 13, 11, 8, 7, 4, 3, 0 } },
         { "a paragraph's end and start are stops", "ab  \r\n  cd", { 0, 4, 6, 8, 10 }, { 10, 8, 6, 4, 0 } },
         { "letters with accents", "na\xC3\xAFve caf\xC3\xA9", { 0, 7, 12 }, { 12, 7, 0 } },
-        { "a byte that is not UTF-8 is part of its word", "a\xFF" "b c", { 0, 4, 5 }, { 5, 4, 0 } },
+        { "a byte that is not UTF-8 is part of its word",
+            "a\xFF"
+            "b c",
+            { 0, 4, 5 }, { 5, 4, 0 } },
     };
     for (const TCase& c : cases) {
         const TByteDocument document = DocumentOf(c.Bytes);
@@ -171,8 +174,7 @@ TEST(CaretStops, DeletionsTakeWhatTheKeysTake)
         { "Backspace at the start takes nothing", "ab", { 0, 0 }, TDeletion::PreviousChar, { 0, 0 } },
         { "Delete at the end takes nothing", "ab", { 2, 2 }, TDeletion::NextChar, { 2, 2 } },
         { "Ctrl+Backspace takes the word before", "one two three", { 7, 7 }, TDeletion::PreviousWord, { 4, 7 } },
-        { "Ctrl+Backspace takes a word and its space", "one two three", { 8, 8 }, TDeletion::PreviousWord,
-            { 4, 8 } },
+        { "Ctrl+Backspace takes a word and its space", "one two three", { 8, 8 }, TDeletion::PreviousWord, { 4, 8 } },
         { "Ctrl+Delete takes the rest of a word and its space", "one two three", { 5, 5 }, TDeletion::NextWord,
             { 5, 8 } },
         { "Ctrl+Delete at a paragraph's end takes the break", "ab\r\ncd", { 2, 2 }, TDeletion::NextWord, { 2, 4 } },
