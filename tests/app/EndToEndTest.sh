@@ -58,11 +58,6 @@ eventually main_window_in_place ||
     fail "main window outer rectangle is $(outer_rectangle "$window"), expected 801,174 800x671"
 echo "main window: $(outer_rectangle "$window")"
 
-click() { # window x y, in client coordinates
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.3
-}
-
 # ---- Type a text and a password, press Encrypt
 text='Marrowleaf end to end: 0123456789 abcdefghijklmnopqrstuvwxyz, long enough that its encrypted line wraps: ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 abcdefghijklmnopqrstuvwxyz'
 password='not an easy one'

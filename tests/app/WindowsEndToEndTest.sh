@@ -54,18 +54,6 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | 
     fail "the main window did not appear"
 sleep 1
 
-click() { # window x y, in client coordinates
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.3
-}
-clipboard() { xclip -o -selection clipboard; }
-editor_text() { # the editor's whole text, through the clipboard, as UTF-8
-    click "$window" 200 300
-    xdotool key --clearmodifiers ctrl+a ctrl+c
-    sleep 0.5
-    clipboard
-}
-
 # Types a file name into Qt's file dialog with this title, and presses Enter.
 answer_file_dialog() {
     timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null || fail "the $1 dialog did not appear"

@@ -65,6 +65,18 @@ start_x_session() {
     eventually window_manager_running || fail "openbox did not start"
 }
 
+click() { # window x y, in client coordinates
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.3
+}
+clipboard() { xclip -o -selection clipboard; }
+editor_text() { # the editor's whole text in the main window, $window, through the clipboard, as UTF-8
+    click "$window" 200 300
+    xdotool key --clearmodifiers ctrl+a ctrl+c
+    sleep 0.5
+    clipboard
+}
+
 # Closes the main window with Alt+F4: the program started as program_pid,
 # writing to $scratch/program.log, must end by itself within the given
 # seconds, with status 0.
