@@ -28,6 +28,25 @@ void PrintLine(const wchar_t* text)
     std::printf("%s\n", line);
 }
 
+struct Fields {
+    wchar_t target[MAX_PATH] = {};
+    wchar_t folder[MAX_PATH] = {};
+    wchar_t icon[MAX_PATH] = {};
+    int iconIndex = 0;
+};
+
+bool Read(IShellLinkW& link, const std::wstring& path, Fields& fields)
+{
+    IPersistFile* file = nullptr;
+    if (FAILED(link.QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+        return false;
+    const bool loaded = SUCCEEDED(file->Load(path.c_str(), STGM_READ));
+    file->Release();
+    return loaded && SUCCEEDED(link.GetPath(fields.target, MAX_PATH, nullptr, SLGP_RAWPATH))
+        && SUCCEEDED(link.GetWorkingDirectory(fields.folder, MAX_PATH))
+        && SUCCEEDED(link.GetIconLocation(fields.icon, MAX_PATH, &fields.iconIndex));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,30 +58,21 @@ int main(int argc, char** argv)
     if (FAILED(CoInitialize(nullptr)))
         return 1;
     IShellLinkW* link = nullptr;
-    IPersistFile* file = nullptr;
-    wchar_t target[MAX_PATH] = {};
-    wchar_t folder[MAX_PATH] = {};
-    wchar_t icon[MAX_PATH] = {};
-    int iconIndex = 0;
-    const bool read = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                                 reinterpret_cast<void**>(&link)))
-        && SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))
-        && SUCCEEDED(file->Load(Wide(argv[1]).c_str(), STGM_READ))
-        && SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))
-        && SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH))
-        && SUCCEEDED(link->GetIconLocation(icon, MAX_PATH, &iconIndex));
-    if (file)
-        file->Release();
-    if (link)
+    Fields fields;
+    bool read = false;
+    if (SUCCEEDED(CoCreateInstance(
+            CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link)))) {
+        read = Read(*link, Wide(argv[1]), fields);
         link->Release();
+    }
     CoUninitialize();
     if (!read) {
         std::fprintf(stderr, "ShortcutFields: cannot read %s\n", argv[1]);
         return 1;
     }
-    PrintLine(target);
-    PrintLine(folder);
-    PrintLine(icon);
-    std::printf("%d\n", iconIndex);
+    PrintLine(fields.target);
+    PrintLine(fields.folder);
+    PrintLine(fields.icon);
+    std::printf("%d\n", fields.iconIndex);
     return 0;
 }
