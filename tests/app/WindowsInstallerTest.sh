@@ -20,7 +20,7 @@ name=windows-installer
 . "$(dirname "$0")/XSession.sh"
 # Wine's menu builder would copy the Start menu entry into the build
 # machine's own menus, outside the prefix.
-export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL= WINEDLLOVERRIDES=winemenubuilder.exe=d
+export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL='' WINEDLLOVERRIDES=winemenubuilder.exe=d
 at_exit+=("wineserver -k 2>/dev/null")
 windows_path() { winepath -w "$1" 2>/dev/null; }
 unix_path() { winepath -u "$1" 2>/dev/null; }
@@ -81,6 +81,7 @@ apps_entries() {
     wine reg query "$uninstall_key" /s | tr -d '\r' |
         awk '/^HKEY/ { key = $0 } $1 == "DisplayName" && $2 ~ /^REG_/ && $3 == "Marrowleaf" && NF == 3 { print key }'
 }
+one_line() { [ -n "$1" ] && [ "$(wc -l <<<"$1")" -eq 1 ]; }
 value_of() { # KEY NAME
     wine reg query "$1" /v "$2" | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
 }
@@ -88,7 +89,7 @@ value_of() { # KEY NAME
 # ---- The lower version, installed silently: one Apps entry
 msiexec_quiet /i "$(windows_path "$older_msi")" install-older
 older_entry=$(apps_entries)
-[ "$(wc -l <<<"$older_entry")" -eq 1 ] && [ -n "$older_entry" ] || fail "after installing $older, Apps lists '$older_entry'"
+one_line "$older_entry" || fail "after installing $older, Apps lists '$older_entry'"
 [ "$(value_of "$older_entry" DisplayVersion)" = "$older" ] || fail "the older entry shows version $(value_of "$older_entry" DisplayVersion)"
 
 # ---- marrowleaf-cli (the same file in both packages) from a console
@@ -114,7 +115,7 @@ cd "$scratch"
 # ---- This version over it: one entry, this version's, our folder once on PATH
 msiexec_quiet /i "$(windows_path "$msi")" install
 entry=$(apps_entries)
-[ "$(wc -l <<<"$entry")" -eq 1 ] && [ -n "$entry" ] || fail "after the upgrade Apps lists '$entry'"
+one_line "$entry" || fail "after the upgrade Apps lists '$entry'"
 [ "$entry" != "$older_entry" ] || fail "the upgrade kept the older product's entry"
 product=${entry##*\\}
 [ "$(path_added)" = 'C:\Program Files\Marrowleaf\' ] || fail "after the upgrade PATH ends in '$(path_added)'"
@@ -127,7 +128,7 @@ echo "upgraded $older to $version: one Apps entry, $product"
 products_key='HKLM\Software\Classes\Installer\Products'
 product_record=$(wine reg query "$products_key" /s | tr -d '\r' |
     awk '/^HKEY/ { key = $0 } $1 == "ProductName" && $3 == "Marrowleaf" && NF == 3 { print key }')
-[ "$(wc -l <<<"$product_record")" -eq 1 ] && [ -n "$product_record" ] || fail "installed products named Marrowleaf: '$product_record'"
+one_line "$product_record" || fail "installed products named Marrowleaf: '$product_record'"
 product_icon=$(unix_path "$(value_of "$product_record" ProductIcon)")
 cmp -s "$product_icon" "$icon" || fail "the Apps icon '$product_icon' is not the program's icon"
 echo "Apps entry: Marrowleaf $version by Marrowleaf developers, with the program's icon"
