@@ -160,7 +160,8 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | 
 sleep 1
 text='Started from the Start menu, encrypted in the window.'
 password='not an easy one'
-click "$window" 200 300                 # editor
+click "$window" 200 300                 # editor, which starts with a sample text
+xdotool key --clearmodifiers ctrl+a Delete
 xdotool type --delay 40 "$text"
 [ "$(editor_text)" = "$text" ] || fail "the editor shows '$(clipboard)' after typing '$text'"
 click "$window" 300 20                  # password box
