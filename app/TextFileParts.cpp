@@ -28,7 +28,8 @@ void ThrowFileError(const char* format, const QString& path, const QString& syst
 
 void ThrowWriteError(int error)
 {
-    throw EFileError(QString::fromLatin1(MsgStreamWriteErrorBecause).arg(TrimmedSystemText(ErrnoText(error))).toStdString());
+    throw EFileError(
+        QString::fromLatin1(MsgStreamWriteErrorBecause).arg(TrimmedSystemText(ErrnoText(error))).toStdString());
 }
 
 QString ErrnoText(int error)

@@ -557,8 +557,11 @@ void TextFilesTest::saveKeepsAccessListAndAttributes()
                              "echo yes"))
         != "yes\n")
         QSKIP("setfacl and setfattr, and a file system with access lists and user attributes, are needed");
-    QVERIFY(!shell(QStringLiteral("mkdir d && echo old > d/kept.txt && chmod 640 d/kept.txt && ") + prepare + QStringLiteral(" && echo done")).isEmpty());
-    const QString show = QStringLiteral("getfattr --absolute-names -h -d -m - d/kept.txt | sort; stat -c %a d/kept.txt");
+    QVERIFY(!shell(QStringLiteral("mkdir d && echo old > d/kept.txt && chmod 640 d/kept.txt && ") + prepare
+        + QStringLiteral(" && echo done"))
+                 .isEmpty());
+    const QString show
+        = QStringLiteral("getfattr --absolute-names -h -d -m - d/kept.txt | sort; stat -c %a d/kept.txt");
     const QByteArray before = shell(show);
     QVERIFY(!before.isEmpty());
     SaveTextFile(dir.filePath(QStringLiteral("d/kept.txt")), "new");
@@ -573,8 +576,9 @@ void TextFilesTest::saveRefusesAnAttributeItCannotKeep()
     if (::geteuid() != 0)
         QSKIP("a security attribute is set by root only");
     QTemporaryDir dir;
-    QVERIFY(QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    QVERIFY(QFile(dir.path())
+                .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
     const QString path = dir.filePath(QStringLiteral("labelled.txt"));
     const QByteArray name = QFile::encodeName(path);
     WriteAll(path, "old");
@@ -599,8 +603,9 @@ void TextFilesTest::saveTellsOfAnOwnerItCannotKeep()
     if (::geteuid() != 0)
         QSKIP("a file of another owner is made by root only");
     QTemporaryDir dir;
-    QVERIFY(QFile(dir.path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    QVERIFY(QFile(dir.path())
+                .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
     const QString path = dir.filePath(QStringLiteral("roots.txt"));
     WriteAll(path, "old");
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);

@@ -292,8 +292,9 @@ TEST_F(BesidePeers, SameCasesThroughEachTool)
     const auto longName = [](std::size_t length) { return std::string(length, 'n'); };
     const auto longNameRow = [&](std::size_t length) {
         const std::string name = longName(length);
-        return TRow { length == 240 ? "-o a name of 240 bytes" : length == 250 ? "-o a name of 250 bytes"
-                                                                               : "-o a name of 255 bytes",
+        return TRow { length == 240 ? "-o a name of 240 bytes"
+                : length == 250     ? "-o a name of 250 bytes"
+                                    : "-o a name of 255 bytes",
             "rm -f " + name + "; ",
             { Ours("--password-file pw", name), Gpg("--passphrase-file pw", name), Openssl("file:pw", name),
                 Age(name) },
@@ -325,11 +326,11 @@ TEST_F(BesidePeers, SameCasesThroughEachTool)
                 Age("out") },
             "; cmp -s out other && echo 'other name: new contents' || echo 'other name: old contents'",
             "other name: old contents" },
-        { "replacing a file whose access list shuts its group out", statement + "setfacl -m u:nobody:r,g::---,m::r out; ",
+        { "replacing a file whose access list shuts its group out",
+            statement + "setfacl -m u:nobody:r,g::---,m::r out; ",
             { Ours("--password-file pw", "out"), Gpg("--passphrase-file pw", "out"), Openssl("file:pw", "out"),
                 Age("out") },
-            "; getfacl -c out | grep . | paste -sd ' '",
-            "user::rw- user:nobody:r-- group::--- mask::r-- other::r--" },
+            "; getfacl -c out | grep . | paste -sd ' '", "user::rw- user:nobody:r-- group::--- mask::r-- other::r--" },
         { "replacing a file with a user attribute", statement + "setfattr -n user.origin -v scanner out; ",
             { Ours("--password-file pw", "out"), Gpg("--passphrase-file pw", "out"), Openssl("file:pw", "out"),
                 Age("out") },
