@@ -4,8 +4,8 @@
 #include "AgeStreams.h"
 #include "PasswordCommands.h"
 
-std::string EncryptText(TTextFormat format, std::string_view password, std::string_view text,
-    std::string_view lineBreak)
+std::string EncryptText(
+    TTextFormat format, std::string_view password, std::string_view text, std::string_view lineBreak)
 {
     if (format == TTextFormat::Age)
         return AgeEncryptText(password, text, lineBreak);

@@ -17,5 +17,5 @@ constexpr TTextFormat FormatOf(TEncryptedTextKind kind) noexcept
 
 // A whole text at once, for the window: the classic line, or armoured age
 // whose lines end in lineBreak.
-std::string EncryptText(TTextFormat format, std::string_view password, std::string_view text,
-    std::string_view lineBreak);
+std::string EncryptText(
+    TTextFormat format, std::string_view password, std::string_view text, std::string_view lineBreak);

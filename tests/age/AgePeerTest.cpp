@@ -164,8 +164,9 @@ TEST_F(AgeCliFaults, ToStandardOutputOnlyIntactChunksGoOut)
     const Result run = Shell("\"$CLI\" decrypt --password-file password text.age");
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(run.Out == RandomBytes(2 * AgeChunkSize + 100).substr(0, 2 * AgeChunkSize));
-    EXPECT_EQ(run.Err, "marrowleaf-cli: damaged age text: its last chunk 3 fails authentication (it was changed, or "
-                       "chunks are missing)\n");
+    EXPECT_EQ(run.Err,
+        "marrowleaf-cli: damaged age text: its last chunk 3 fails authentication (it was changed, or "
+        "chunks are missing)\n");
 }
 
 TEST_F(AgeCliFaults, FormatIsForEncryptOnly)

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The one road of decryption: each kind of text, whole or a byte at a time,
 // reaches its format's stage and gives the same bytes.
+#include "TextDecryption.h"
 #include "AgeStreams.h"
 #include "PasswordCommands.h"
-#include "TextDecryption.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,8 @@ TEST(TextDecryption, EachKindReachesItsStageInAnySplit)
 
 TEST(TextDecryption, RefusesAnotherProgramsArmour)
 {
-    EXPECT_THROW(DecryptText("pw", "\n  -----BEGIN PGP MESSAGE-----\n\nhQEMA\n-----END PGP MESSAGE-----\n"),
-        EForeignText);
+    EXPECT_THROW(
+        DecryptText("pw", "\n  -----BEGIN PGP MESSAGE-----\n\nhQEMA\n-----END PGP MESSAGE-----\n"), EForeignText);
 }
 
 } // namespace
