@@ -151,6 +151,9 @@ cmp -s "$(unix_path "${fields[2]}")" "$icon" && [ "${fields[3]}" = 0 ] ||
 echo "Start menu entry: ${fields[0]}, with the program's icon"
 
 # ---- The window, started from the Start menu entry
+# Wine's server and desktop from the commands above, started without a
+# display, end first: a program started while they run shows no window.
+wineserver -w
 start_x_session
 wine start /wait /unix "${shortcuts[0]}" >"$scratch/program.log" 2>&1 &
 program_pid=$!
