@@ -8,10 +8,14 @@
 
 const char CliUsageText[] = R"(Usage: marrowleaf-cli encrypt [OPTION]... [FILE]
        marrowleaf-cli decrypt [OPTION]... [FILE]
-Encrypt the bytes of FILE into one line of password-protected Base64 text,
-or decrypt such text back into the bytes. With no FILE, or when FILE is -,
-read standard input. White space in the text to decrypt is ignored.
+Encrypt the bytes of FILE into password-protected text, or decrypt such text
+back into the bytes. With no FILE, or when FILE is -, read standard input.
+Decrypt reads either format and tells them apart by their first characters.
 
+      --format FORMAT       what encrypt writes: classic (the default), one
+                            line of Base64 text as every Marrowleaf writes
+                            it; or age, the age format (age-encryption.org/v1)
+                            with a password, armoured as text
   -o, --output OUT          write OUT instead of standard output; OUT is
                             replaced only when everything succeeded
       --password-file PATH  take the password from PATH, up to its first
@@ -36,20 +40,30 @@ descriptor is used, with a warning. A password is at most 64 KiB.
 When standard error is a terminal and the input is 4 MiB or more, a
 progress line is shown there while the program works.
 
-Decrypt refuses input that is not an encrypted text: a character other than
-the 64 Base64 characters, '=' and white space; '=' other than as the padding
-that closes the last group; or a length, white space left out, that is not a
-whole number of groups of four. It then exits with status 1 and one line
-naming the fault and its byte offset. OUT is left as it was, but output to
-standard output is written as the input is read: the bytes decrypted before
-the fault was found have already been written there.
+Decrypt refuses a text it cannot read, exits with status 1 and names the
+fault in one line. For the classic line that is a character other than the
+64 Base64 characters, '=' and white space (ignored); '=' other than as the
+padding that closes the last group; or a length, white space left out, that
+is not a whole number of groups of four, with its byte offset. For age it is
+a wrong password, a damaged or changed text, or one encrypted to a key.
+OUT is then left as it was. Output to standard output is written as the
+input is read: the bytes decrypted before the fault (for age, only those of
+chunks found intact) have already been written there, and the failure comes
+at the end, with status 1.
 
-What the encryption is, and is not: AES-192 in CFB-8 mode whose key is one
-SHA-1 digest of the password, then Base64. There is no salt and no slow key
-derivation, so the same text and password always give the same line, and a
-weak password is guessed quickly. There is no integrity check: a changed
-text is not detected, and a wrong password cannot be detected either:
-decrypt then writes other bytes (garbage) and exits with status 0.
+What each format protects:
+  classic  AES-192 in CFB-8 mode whose key is one SHA-1 digest of the
+           password, then Base64. There is no salt and no slow key
+           derivation: the same text and password always give the same
+           line, equal beginnings give equal beginnings, and a weak password
+           is guessed quickly. There is no integrity check: a changed text
+           is not detected, and a wrong password cannot be detected either:
+           decrypt then writes other bytes (garbage) and exits with status 0.
+  age      scrypt with a fresh random salt (about a second and 256 MiB),
+           ChaCha20-Poly1305 in 64 KiB chunks: a wrong password or any
+           change is refused. The length of the text still shows.
+Choose age for anything secret; classic for texts that another copy of
+Marrowleaf must open.
 
 Exit status: 0 on success, 1 when the operation failed, 2 on wrong usage.
 )";
@@ -105,6 +119,7 @@ TCliOptions ParseCliArguments(std::span<const char* const> arguments)
     bool haveCommand = false;
     bool haveInput = false;
     bool optionsEnded = false;
+    bool formatGiven = false;
 
     auto takeOperand = [&](std::string_view operand) {
         if (!haveCommand) {
@@ -157,6 +172,15 @@ TCliOptions ParseCliArguments(std::span<const char* const> arguments)
         } else if (name == "-o" || name == "--output") {
             const std::string value = reader.Value(name, attached);
             options.OutputPath = value == "-" ? std::nullopt : std::optional(value);
+        } else if (name == "--format") {
+            const std::string value = reader.Value(name, attached);
+            if (value == "classic")
+                options.Format = TTextFormat::Classic;
+            else if (value == "age")
+                options.Format = TTextFormat::Age;
+            else
+                throw ECliUsage("unknown format " + Quoted(value) + " (use classic or age)");
+            formatGiven = true;
         } else if (name == "--password-file") {
             options.PasswordFile = reader.Value(name, attached);
         } else if (name == "--password-fd") {
@@ -168,6 +192,8 @@ TCliOptions ParseCliArguments(std::span<const char* const> arguments)
 
     if (!haveCommand)
         throw ECliUsage("no command given (use encrypt or decrypt)");
+    if (formatGiven && options.Command != TCliCommand::Encrypt)
+        throw ECliUsage("--format is for encrypt; decrypt reads either format");
     if (options.PasswordFile && options.PasswordFd)
         throw ECliUsage("give either --password-file or --password-fd, not both");
     return options;

@@ -1,27 +1,33 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "CliProgram.h"
 
+#include "AgeStreams.h"
 #include "CliErrors.h"
 #include "CliOptions.h"
 #include "DecipheringWriter.h"
 #include "EncryptedTextCheck.h"
 #include "Endpoint.h"
 #include "FileDescriptor.h"
+#include "MLCwipe.h"
 #include "MarrowleafVersion.h"
 #include "PasswordSource.h"
 #include "PasswordStream.h"
 #include "Platform.h"
 #include "ProgressDisplay.h"
 #include "ReplacingFile.h"
+#include "TextDecryption.h"
+#include "TextEncryption.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,8 +104,25 @@ TSecretBytes ObtainPassword(const TCliOptions& options)
     return password;
 }
 
+// Writes what decrypt releases to the output.
+class TEndpointSink final : public TPlainSink {
+public:
+    explicit TEndpointSink(const TEndpoint& output)
+        : FOutput(output)
+    {
+    }
+    void Write(std::string_view plain) override
+    {
+        if (!plain.empty())
+            WriteTo(FOutput, plain);
+    }
+
+private:
+    const TEndpoint& FOutput;
+};
+
 // Each command takes the password over and wipes it as soon as the key is set.
-void Encrypt(TSecretBytes password, const TInput& input, const TEndpoint& output)
+void EncryptClassic(TSecretBytes password, const TInput& input, const TEndpoint& output)
 {
     TPasswordEncryptStream stream(password.View());
     password.Clear();
@@ -117,42 +140,102 @@ void Encrypt(TSecretBytes password, const TInput& input, const TEndpoint& output
     WriteTo(output, { text.data(), size });
 }
 
-// Reads, checks and decodes here while the cipher bytes are deciphered and
-// written on a second thread.
+// Armoured, with line feeds as age writes it; the armour ends in one.
+void EncryptAge(TSecretBytes password, const TInput& input, const TEndpoint& output)
+{
+    TAgeEncryptStream stream(password.View());
+    password.Clear();
+    std::vector<char> plain(ReadSize);
+    std::string text;
+    for (;;) {
+        const std::string_view piece = input.Read(plain.data());
+        if (piece.empty())
+            break;
+        stream.Write(piece, text);
+        WriteTo(output, text);
+        text.clear();
+    }
+    stream.Finish(text);
+    WriteTo(output, text);
+    WipeStorage(plain);
+}
+
+void Encrypt(TTextFormat format, TSecretBytes password, const TInput& input, const TEndpoint& output)
+{
+    if (format == TTextFormat::Age)
+        EncryptAge(std::move(password), input, output);
+    else
+        EncryptClassic(std::move(password), input, output);
+}
+
+constexpr std::size_t ClassicPieceSize = TPasswordTextDecoder::MaxBytes(ReadSize);
+
+// The classic line as decrypt reads it: checked strictly, so that a file that
+// is not an encrypted text is not turned into garbage; checked and decoded
+// here while the cipher bytes are deciphered and written on a second thread.
+class TStrictClassicStage final : public TDecipherStage {
+public:
+    // ring: TDecipheringWriter::PieceCount pieces of ClassicPieceSize bytes.
+    TStrictClassicStage(std::string_view password, TPlainSink& output, std::uint8_t* ring)
+        : FWriter(password, output, ring, ClassicPieceSize)
+    {
+    }
+
+    void Write(std::string_view text) override
+    {
+        while (!text.empty()) {
+            std::string_view read = text.substr(0, ReadSize);
+            text.remove_prefix(read.size());
+            std::uint8_t* bytes = FWriter.FreePiece();
+            std::size_t size = 0;
+            try {
+                while (!read.empty()) {
+                    const std::string_view piece = read.substr(0, CheckPiece);
+                    read.remove_prefix(piece.size());
+                    FCheck.Check(piece);
+                    size += FDecoder.Decode(piece, bytes + size);
+                }
+            } catch (const ECliFailure&) {
+                // What was decoded before the fault still goes out; the fault is
+                // what is reported, whatever the write does.
+                FWriter.HandOver(size);
+                throw;
+            }
+            FWriter.HandOver(size);
+        }
+    }
+    void Finish() override
+    {
+        FCheck.Finish();
+        FWriter.Finish();
+    }
+
+private:
+    TPasswordTextDecoder FDecoder;
+    TEncryptedTextCheck FCheck;
+    TDecipheringWriter FWriter;
+};
+
+// Either format, told by the first characters read.
 void Decrypt(TSecretBytes password, const TInput& input, const TEndpoint& output)
 {
-    constexpr std::size_t PieceSize = TPasswordTextDecoder::MaxBytes(ReadSize);
-    constexpr std::size_t MemorySize = ReadSize + TDecipheringWriter::PieceCount * PieceSize;
+    constexpr std::size_t MemorySize = ReadSize + TDecipheringWriter::PieceCount * ClassicPieceSize;
     static_assert(MemorySize <= std::size_t { 2 } << 20, "the text read and the ring fit one large page of x86-64");
     const TLargePageBuffer memory(MemorySize);
     char* const text = memory.Data();
-    TPasswordTextDecoder decoder;
-    TEncryptedTextCheck check;
-    TDecipheringWriter writer(password.View(), output, reinterpret_cast<std::uint8_t*>(text + ReadSize), PieceSize);
+    auto* const ring = reinterpret_cast<std::uint8_t*>(text + ReadSize);
+    TEndpointSink sink(output);
+    TTextDecryption decryption(password.View(), sink, [ring](std::string_view key, TPlainSink& plain) {
+        return std::make_unique<TStrictClassicStage>(key, plain, ring);
+    });
     password.Clear();
     for (;;) {
-        std::string_view read = input.Read(text);
+        const std::string_view read = input.Read(text);
         if (read.empty())
             break;
-        std::uint8_t* bytes = writer.FreePiece();
-        std::size_t size = 0;
-        try {
-            while (!read.empty()) {
-                const std::string_view piece = read.substr(0, CheckPiece);
-                read.remove_prefix(piece.size());
-                check.Check(piece);
-                size += decoder.Decode(piece, bytes + size);
-            }
-        } catch (const ECliFailure&) {
-            // What was decoded before the fault still goes out; the fault is
-            // what is reported, whatever the write does.
-            writer.HandOver(size);
-            throw;
-        }
-        writer.HandOver(size);
+        decryption.Write(read);
     }
-    check.Finish();
-    writer.Finish();
+    decryption.Finish();
 }
 
 void Run(const TCliOptions& options)
@@ -170,7 +253,7 @@ void Run(const TCliOptions& options)
         = file ? TEndpoint { file->Fd(), Quoted(file->Path()) } : TEndpoint { STDOUT_FILENO, "standard output" };
 
     if (options.Command == TCliCommand::Encrypt)
-        Encrypt(ObtainPassword(options), input, output);
+        Encrypt(options.Format, ObtainPassword(options), input, output);
     else
         Decrypt(ObtainPassword(options), input, output);
     if (file) {

@@ -3,8 +3,6 @@
 
 #include "PasswordCommands.h"
 
-#include <utility>
-
 namespace {
 
 // Reading and decoding outpace the cipher, so the reading side mostly waits
@@ -16,9 +14,9 @@ constexpr std::size_t RefillAt = 2;
 } // namespace
 
 TDecipheringWriter::TDecipheringWriter(
-    std::string_view password, TEndpoint output, std::uint8_t* ring, std::size_t pieceSize)
+    std::string_view password, TPlainSink& output, std::uint8_t* ring, std::size_t pieceSize)
     : FCipher(nullptr)
-    , FOutput(std::move(output))
+    , FOutput(output)
 {
     SetPasswordKey(FCipher, password);
     for (std::size_t i = 0; i < PieceCount; ++i)
@@ -83,7 +81,7 @@ void TDecipheringWriter::WriteHandedOver() noexcept
         }
         try {
             FCipher.DecryptCfb8(piece->Bytes, piece->Bytes, static_cast<std::uint32_t>(piece->Size));
-            WriteTo(FOutput, { reinterpret_cast<const char*>(piece->Bytes), piece->Size });
+            FOutput.Write({ reinterpret_cast<const char*>(piece->Bytes), piece->Size });
         } catch (...) {
             {
                 const std::lock_guard lock(FMutex);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
-#include "Endpoint.h"
 #include "MLCrijndael.h"
+#include "TextDecryption.h"
 
 #include <array>
 #include <condition_variable>
@@ -24,7 +24,7 @@ public:
 
     // ring: memory for PieceCount pieces of pieceSize bytes, kept by the
     // caller until this is destroyed.
-    TDecipheringWriter(std::string_view password, TEndpoint output, std::uint8_t* ring, std::size_t pieceSize);
+    TDecipheringWriter(std::string_view password, TPlainSink& output, std::uint8_t* ring, std::size_t pieceSize);
     // Writes whatever was handed over first; a failure to write it is not
     // reported, as the caller is then reporting a failure of its own.
     ~TDecipheringWriter();
@@ -50,7 +50,7 @@ private:
     void Stop() noexcept;
 
     TMLC_rijndael FCipher;
-    TEndpoint FOutput;
+    TPlainSink& FOutput;
     std::array<TPiece, PieceCount> FPieces {};
     std::mutex FMutex;
     std::condition_variable FRoom; // for the reading side: pieces were written

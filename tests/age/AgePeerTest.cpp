@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Our age texts against Debian's age program, both ways, on texts around
-// the chunk's edges and bytes of every kind.
+// marrowleaf-cli against Debian's age program, both ways, on texts around
+// the chunk's edges and bytes of every kind; and each damage to an age text
+// refused by marrowleaf-cli with the output file left as it was.
+#include "AgeHeader.h"
 #include "AgeProgram.h"
 #include "AgeStreams.h"
+#include "CliTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <random>
-#include <sstream>
 
 namespace {
 
@@ -43,55 +44,137 @@ void PrintTo(const TPeerCase& peerCase, std::ostream* out)
     *out << peerCase.Name;
 }
 
-class AgePeer : public ::testing::TestWithParam<TPeerCase> {
+constexpr const char* Password = "correct horse \xc3\xa9 battery";
+
+class AgePeer : public CliTest, public ::testing::WithParamInterface<TPeerCase> {
 protected:
     void SetUp() override
     {
-        FFolder = std::filesystem::temp_directory_path() / ("marrowleaf-age-peer-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(FFolder);
+        CliTest::SetUp();
+        WriteFile("password", Password);
     }
-    void TearDown() override { std::filesystem::remove_all(FFolder); }
-
-    std::string Path(const char* name) const { return (FFolder / name).string(); }
-    void Write(const char* name, const std::string& bytes) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
-    std::string Read(const char* name) const
-    {
-        std::ifstream file(Path(name), std::ios::binary);
-        std::stringstream contents;
-        contents << file.rdbuf();
-        return contents.str();
-    }
-
-private:
-    std::filesystem::path FFolder;
 };
-
-constexpr const char* Password = "correct horse \xc3\xa9 battery";
 
 TEST_P(AgePeer, AgeOpensOurs)
 {
     const std::string& plain = GetParam().Plain;
-    Write("text.age", AgeEncryptText(Password, plain));
-    const TAgeRun run = RunAgeProgram({ "-d", "-o", Path("plain"), Path("text.age") }, Password);
+    WriteFile("plain", plain);
+    const Result ours = Shell("\"$CLI\" encrypt --format age --password-file password -o text.age plain");
+    ASSERT_EQ(ours.Status, 0) << ours.Err;
+    const std::string text = ReadFile("text.age");
+    ASSERT_TRUE(text.starts_with("-----BEGIN AGE ENCRYPTED FILE-----\n")) << text.substr(0, 100);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    const TAgeRun run = RunAgeProgram({ "-d", "-o", Path("opened"), Path("text.age") }, Password);
     ASSERT_EQ(run.Status, 0) << run.Shown;
-    EXPECT_TRUE(Read("plain") == plain);
+    EXPECT_TRUE(ReadFile("opened") == plain);
 }
 
 TEST_P(AgePeer, WeOpenAges)
 {
     const std::string& plain = GetParam().Plain;
-    Write("plain", plain);
+    WriteFile("plain", plain);
     const TAgeRun run = RunAgeProgram({ "-p", "-a", "-o", Path("text.age"), Path("plain") }, Password);
     ASSERT_EQ(run.Status, 0) << run.Shown;
-    const std::string text = Read("text.age");
-    ASSERT_TRUE(text.starts_with("-----BEGIN AGE ENCRYPTED FILE-----\n")) << text.substr(0, 100);
-    EXPECT_TRUE(AgeDecryptText(Password, text) == plain);
+    const Result ours = Shell("\"$CLI\" decrypt --password-file password -o opened text.age");
+    ASSERT_EQ(ours.Status, 0) << ours.Err;
+    EXPECT_TRUE(ReadFile("opened") == plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AgePeer, ::testing::ValuesIn(PeerCases),
     [](const ::testing::TestParamInfo<TPeerCase>& peerCase) { return std::string(peerCase.param.Name); });
+
+// Fast keys: these cases are about what follows the key derivation.
+constexpr int TestWorkFactor = 10;
+
+// A small text of three chunks, binary so that each part is reached by
+// offset, and one damage to each part, given to decrypt -o over a file that
+// must stay as it was.
+class AgeCliFaults : public CliTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        TAgeEncryptStream encrypt("pass", TAgeOutput::Binary, "\n", TestWorkFactor);
+        encrypt.Write(RandomBytes(2 * AgeChunkSize + 100), Text);
+        encrypt.Finish(Text);
+        HeaderSize = ParseAgeHeader(Text)->Size;
+    }
+    static std::size_t ChunkAt(std::size_t index)
+    {
+        return HeaderSize + AgePayloadNonceSize + index * AgeSealedChunkSize;
+    }
+
+    static inline std::string Text;
+    static inline std::size_t HeaderSize = 0;
+};
+
+TEST_F(AgeCliFaults, EachDamageLeavesTheOutputAsItWas)
+{
+    const auto flip = [](std::size_t at) { return [at](std::string& t) { t[at] = static_cast<char>(t[at] ^ 0x04); }; };
+    const auto change = [](std::size_t at) { return [at](std::string& t) { t[at] = t[at] == 'A' ? 'B' : 'A'; }; };
+    const auto replace = [](std::string from, std::string to) {
+        return [from, to](std::string& t) { t.replace(t.find(from), from.size(), to); };
+    };
+    const std::size_t stanzaLine = Text.find("-> ");
+    const std::size_t macLine = Text.find("--- ");
+    const std::string stanza = Text.substr(stanzaLine, macLine - stanzaLine);
+    struct Case {
+        const char* Name;
+        std::function<void(std::string&)> Damage;
+        const char* Message;
+    };
+    const Case cases[] = {
+        { "header", flip(stanzaLine + 1), "damaged age header" },
+        { "MAC", change(macLine + 10), "damaged age header: its MAC does not match" },
+        { "first chunk", flip(ChunkAt(0) + 9), "chunk 1 fails authentication" },
+        { "second chunk", flip(ChunkAt(1) + 9), "chunk 2 fails authentication" },
+        { "last chunk", flip(Text.size() - 50), "last chunk 3 fails authentication" },
+        { "last chunk dropped", [](std::string& t) { t.resize(ChunkAt(2)); },
+            "ends after chunk 2, which is not the last" },
+        { "chunk added", [](std::string& t) { t += t.substr(ChunkAt(1), AgeSealedChunkSize); }, "chunk 3 fails" },
+        { "work factor 23", replace(" 10\n", " 23\n"), "the age text's work factor 23 is above 22" },
+        { "two stanzas", replace(stanza, stanza + stanza), "its password stanza is not its only stanza" },
+        { "wrong password", [](std::string& t) { t = AgeEncryptText("other", "x", "\n", TestWorkFactor); },
+            "wrong password" },
+        { "armoured, damaged", [](std::string& t) { t = AgeEncryptText("pass", "x", "\n", TestWorkFactor) + "x\n"; },
+            "text after the end line" },
+        { "another program's armour", [](std::string& t) { t = "-----BEGIN PGP MESSAGE-----\n\nhQEMA\n"; },
+            "armoured \"PGP MESSAGE\" block of another program" },
+    };
+    WriteFile("password", "pass");
+    for (const Case& c : cases) {
+        std::string damaged = Text;
+        c.Damage(damaged);
+        WriteFile("text.age", damaged);
+        WriteFile("out", "as it was\n");
+        const Result run = Shell("\"$CLI\" decrypt --password-file password -o out text.age");
+        EXPECT_EQ(run.Status, 1) << c.Name;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << c.Name << ": " << run.Err;
+        EXPECT_EQ(ReadFile("out"), "as it was\n") << c.Name;
+        EXPECT_EQ(FolderEntries().size(), 3U) << c.Name << ": nothing left beside out";
+    }
+}
+
+// To standard output the chunks found intact go out, and the failure comes at the end.
+TEST_F(AgeCliFaults, ToStandardOutputOnlyIntactChunksGoOut)
+{
+    std::string damaged = Text;
+    damaged[Text.size() - 50] = static_cast<char>(damaged[Text.size() - 50] ^ 1);
+    WriteFile("text.age", damaged);
+    WriteFile("password", "pass");
+    const Result run = Shell("\"$CLI\" decrypt --password-file password text.age");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Out == RandomBytes(2 * AgeChunkSize + 100).substr(0, 2 * AgeChunkSize));
+    EXPECT_EQ(run.Err,
+        "marrowleaf-cli: damaged age text: its last chunk 3 fails authentication (it was changed, or "
+        "chunks are missing)\n");
+}
+
+TEST_F(AgeCliFaults, FormatIsForEncryptOnly)
+{
+    const Result run = Shell("\"$CLI\" decrypt --format age text.age");
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("--format is for encrypt"), std::string::npos) << run.Err;
+    EXPECT_EQ(Shell("\"$CLI\" encrypt --format rot13 plain").Status, 2);
+}
 
 } // namespace

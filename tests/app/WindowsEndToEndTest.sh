@@ -77,10 +77,14 @@ answer_file_dialog() {
 }
 
 # ---- Text beyond ASCII and a password typed on a German keyboard, Encrypt
-text='Grüße aus Köln, Öl und Maß: 5 € § 2³ µ'
+# Only characters of the keyboard's own keys and Shift: what AltGr types
+# (€, ³, µ) reaches Qt's window under Wine as nothing at all, whether
+# xdotool presses AltGr at once or holds it, while Wine's own Notepad takes
+# it held; the euro sign, the code page's byte 0x80, comes in by Open below.
+text='Grüße aus Köln, Öl und Maß: 5 § 2 °'
 password='pässwörd'
-# Typed once more if xdotool's AltGr came too late for Wine on a loaded
-# machine; a fault of the editor shows twice.
+# Typed once more if the keyboard lagged on a loaded machine; a fault of the
+# editor shows twice.
 for attempt in 1 2; do
     click "$window" 200 300             # editor
     xdotool key --clearmodifiers ctrl+a Delete

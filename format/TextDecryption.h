@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: BSD-2-Clause
+#pragma once
+
+#include "EncryptedTextKind.h"
+#include "SecretBytes.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The one road of decryption for the window and marrowleaf-cli: the text
+// comes in pieces; its first characters tell the format (the age armour or
+// binary header, else the classic line); that format's stage deciphers every
+// piece and hands the plain bytes to the sink in their order.
+
+// Where the plain bytes go, as soon as they are released. An age text
+// releases only authenticated chunks.
+class TPlainSink {
+public:
+    virtual void Write(std::string_view plain) = 0;
+
+protected:
+    ~TPlainSink() = default;
+};
+
+// One format's deciphering: the text's pieces in, plain bytes to the sink.
+class TDecipherStage {
+public:
+    virtual ~TDecipherStage() = default;
+    virtual void Write(std::string_view text) = 0;
+    // Throws when the text ended before it was whole.
+    virtual void Finish() = 0;
+};
+
+// Makes the classic line's stage: a caller may check the text more strictly,
+// or decipher it on a thread of its own. The password is wiped after the call.
+using TClassicStageMaker = std::function<std::unique_ptr<TDecipherStage>(std::string_view password, TPlainSink& sink)>;
+
+// The classic line read as the window reads it: white space left out, any
+// other byte decoded as the one-call DecryptWithPassword does.
+std::unique_ptr<TDecipherStage> MakeLenientClassicStage(std::string_view password, TPlainSink& sink);
+
+class TTextDecryption {
+public:
+    // Keeps a copy of the password until the format is known.
+    TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageMaker classic = MakeLenientClassicStage);
+
+    // Throws EForeignText for an armoured block of another program, EAgeFormat
+    // for a faulty age text, or the classic stage's errors.
+    void Write(std::string_view text);
+    void Finish();
+
+    // Known once the first characters have told it.
+    std::optional<TEncryptedTextKind> Kind() const noexcept { return FKind; }
+
+private:
+    void Start(TEncryptedTextKind kind);
+
+    TPlainSink& FSink;
+    TClassicStageMaker FClassic;
+    TSecretBytes FPassword;
+    std::string FStart; // the first characters while they cannot yet tell the format
+    std::optional<TEncryptedTextKind> FKind;
+    std::unique_ptr<TDecipherStage> FStage;
+};
+
+// A whole text at once, for the window: the plain bytes and the format they came from.
+struct TDecryptedText {
+    std::string Plain;
+    TEncryptedTextKind Kind;
+};
+TDecryptedText DecryptText(std::string_view password, std::string_view text);
