@@ -31,13 +31,13 @@ public:
     THandedOverTexts(const THandedOverTexts&) = delete;
     THandedOverTexts& operator=(const THandedOverTexts&) = delete;
 
-    QVariant Hand(QString text)
+    QVariant Hand(const QString& text)
     {
         FTexts.push_back(text);
         FLater.start(0);
         return text;
     }
-    QVariant Hand(QByteArray bytes)
+    QVariant Hand(const QByteArray& bytes)
     {
         FBytes.push_back(bytes);
         FLater.start(0);
