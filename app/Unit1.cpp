@@ -5,6 +5,7 @@
 #include "AppSetup.h"
 #include "BusyCursor.h"
 #include "EditorZoom.h"
+#include "EncryptedTextCheck.h"
 #include "ErrorDisplay.h"
 #include "FileDrop.h"
 #include "FindDialog.h"
@@ -35,6 +36,7 @@ constexpr QColor CommandFaceColor { 244, 244, 240 };
 // The format has no check value, so a wrong password shows only as garbage.
 constexpr char MsgNotReadable[] = "The decrypted text is not readable: the password may be wrong. "
                                   "Undo (Ctrl+Z) brings the encrypted text back.";
+constexpr char MsgTextUnchanged[] = "Decrypt left the text unchanged.";
 
 } // namespace
 
@@ -248,14 +250,26 @@ void TForm1::RzButton4Click()
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
     bool readable = true;
+    std::string notEncrypted;
     {
         const TBusyCursor busy;
         std::string plain = DecryptWithPassword(password, RzMemo1->ByteView());
         readable = IsReadableText(plain);
-        RzMemo1->SetByteText(std::move(plain));
+        // Garbage decoded from a text that was never encrypted helps nobody:
+        // that text stays, and the box names what in it is not Base64. A
+        // line that is readable as decoded leniently (cut short, say) is
+        // taken as before.
+        if (!readable)
+            notEncrypted = EncryptedTextFault(RzMemo1->ByteView());
+        if (notEncrypted.empty())
+            RzMemo1->SetByteText(std::move(plain));
+        else
+            WipeStorage(plain);
     }
     // With the ordinary cursor back while the box waits.
-    if (!readable)
+    if (!notEncrypted.empty())
+        ShowErrorBox(this, "This is " + notEncrypted + ". " + MsgTextUnchanged);
+    else if (!readable)
         QMessageBox::warning(this, QString::fromLatin1(ApplicationTitle), QString::fromLatin1(MsgNotReadable));
 }
 
