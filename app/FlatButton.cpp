@@ -3,7 +3,17 @@
 
 #include "ColourContrast.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+constexpr int ArrowWidth = 13;
+
+} // namespace
 
 TFlatButton::TFlatButton(const QString& caption, QWidget* parent)
     : QPushButton(caption, parent)
@@ -34,6 +44,54 @@ QColor TFlatButton::FaceColor() const
 QColor TFlatButton::FrameColor() const
 {
     return FFrameColor.isValid() ? FFrameColor : palette().color(QPalette::Shadow);
+}
+
+void TFlatButton::SetArrowMenu(QMenu* menu)
+{
+    FArrowMenu = menu;
+    update();
+}
+
+QRect TFlatButton::ArrowArea() const
+{
+    return FArrowMenu ? QRect(width() - ArrowWidth, 0, ArrowWidth, height()) : QRect();
+}
+
+void TFlatButton::ShowArrowMenu()
+{
+    FArrowMenu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void TFlatButton::mousePressEvent(QMouseEvent* event)
+{
+    if (FArrowMenu && event->button() == Qt::LeftButton && ArrowArea().contains(event->position().toPoint())) {
+        ShowArrowMenu();
+        event->accept();
+        return;
+    }
+    QPushButton::mousePressEvent(event);
+}
+
+void TFlatButton::keyPressEvent(QKeyEvent* event)
+{
+    if (FArrowMenu
+        && ((event->key() == Qt::Key_Down && event->modifiers() == Qt::AltModifier)
+            || (event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier))) {
+        ShowArrowMenu();
+        event->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+void TFlatButton::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!FArrowMenu) {
+        QPushButton::contextMenuEvent(event);
+        return;
+    }
+    FArrowMenu->popup(event->globalPos());
+    event->accept();
 }
 
 void TFlatButton::enterEvent(QEnterEvent* event)
@@ -71,7 +129,23 @@ void TFlatButton::paintEvent(QPaintEvent*)
     }
 
     painter.setPen(ink);
+    QRect textArea = down ? area.translated(1, 1) : area;
+    if (FArrowMenu) {
+        // A thin line apart from the caption, and a small triangle pointing down.
+        const QRect arrow = ArrowArea();
+        QColor line = ink;
+        line.setAlpha(90);
+        painter.setPen(line);
+        painter.drawLine(arrow.left(), 5, arrow.left(), height() - 6);
+        const QPoint middle = arrow.center() + QPoint(1, 1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawPolygon(QPolygon({ middle + QPoint(-3, -2), middle + QPoint(3, -2), middle + QPoint(0, 2) }));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(ink);
+        textArea.setRight(arrow.left() - 1);
+    }
     painter.setFont(font());
-    const QRect textArea = down ? area.translated(1, 1) : area;
     painter.drawText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic, text());
 }

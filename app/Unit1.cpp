@@ -1,32 +1,41 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "Unit1.h"
 
+#include "AgeErrors.h"
 #include "AppIdentity.h"
 #include "AppSetup.h"
+#include "BackgroundWork.h"
 #include "BusyCursor.h"
 #include "EditorZoom.h"
 #include "EncryptedTextCheck.h"
+#include "EncryptedTextKind.h"
 #include "ErrorDisplay.h"
 #include "FileDrop.h"
 #include "FindDialog.h"
 #include "FlatButton.h"
 #include "GoToLineDialog.h"
 #include "MLCwipe.h"
-#include "PasswordCommands.h"
 #include "PasswordConfirmation.h"
 #include "PasswordEdit.h"
 #include "ReadableText.h"
 #include "ScreenFit.h"
+#include "SecretBytes.h"
+#include "TextDecryption.h"
 #include "TextFiles.h"
 #include "TextMemo.h"
 #include "WindowKeys.h"
 
+#include <QAction>
+#include <QActionGroup>
 #include <QEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
+#include <stdexcept>
 
 namespace {
 
@@ -37,6 +46,23 @@ constexpr QColor CommandFaceColor { 244, 244, 240 };
 constexpr char MsgNotReadable[] = "The decrypted text is not readable: the password may be wrong. "
                                   "Undo (Ctrl+Z) brings the encrypted text back.";
 constexpr char MsgTextUnchanged[] = "Decrypt left the text unchanged.";
+// An age text is authenticated: what does not read as text was not text.
+constexpr char MsgNotText[] = "The decrypted bytes are not a text, so the editor may not show them whole. "
+                              "Undo (Ctrl+Z) brings the encrypted text back.";
+// age's key derivation takes about a second and 256 MiB, so it runs beside the window.
+constexpr char MsgEncryptingAge[] = "Encrypting in the age format...";
+constexpr char MsgDecryptingAge[] = "Decrypting the age text...";
+
+// The format layer's refusals ("wrong password", "damaged age text: ...")
+// begin in lower case, as a program's messages do after its name; a box
+// shows them as sentences.
+[[noreturn]] void RaiseAsSentence(const std::exception& error)
+{
+    std::string message = error.what();
+    if (!message.empty())
+        message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    throw std::runtime_error(message);
+}
 
 } // namespace
 
@@ -57,6 +83,7 @@ TForm1::TForm1(QWidget* parent)
     setAutoFillBackground(true);
     CreateControls();
     CreateShortcuts();
+    CreateFormatMenu();
     Cascade(0);
 }
 
@@ -130,6 +157,37 @@ void TForm1::CreateControls()
     ConnectHandler(RzButton3, &QPushButton::clicked, this, &TForm1::RzButton3Click);
     ConnectHandler(RzButton4, &QPushButton::clicked, this, &TForm1::RzButton4Click);
     ConnectHandler(RzButton5, &QPushButton::clicked, this, &TForm1::RzButton5Click);
+}
+
+void TForm1::CreateFormatMenu()
+{
+    auto* menu = new QMenu(RzButton3);
+    menu->setObjectName(QStringLiteral("EncryptFormatMenu"));
+    auto* group = new QActionGroup(menu);
+    FClassicAction = menu->addAction(tr("Classic line (weak; every Marrowleaf reads it)"));
+    FAgeAction = menu->addAction(tr("age format (strong; opens with age -d)"));
+    for (QAction* action : { FClassicAction, FAgeAction }) {
+        action->setCheckable(true);
+        group->addAction(action);
+    }
+    connect(FClassicAction, &QAction::triggered, this, [this] { SetEncryptFormat(TTextFormat::Classic); });
+    connect(FAgeAction, &QAction::triggered, this, [this] { SetEncryptFormat(TTextFormat::Age); });
+    RzButton3->SetArrowMenu(menu);
+    SetEncryptFormat(TTextFormat::Classic);
+}
+
+void TForm1::SetEncryptFormat(TTextFormat format)
+{
+    FEncryptFormat = format;
+    EncryptFormatAction(format)->setChecked(true);
+    const QString written = format == TTextFormat::Age ? tr("the age format") : tr("the classic line");
+    RzButton3->setToolTip(tr("Encrypt writes %1 (the arrow chooses)").arg(written));
+    RzButton3->setAccessibleDescription(tr("Encrypts the text into %1; Alt+Down chooses the format").arg(written));
+}
+
+QAction* TForm1::EncryptFormatAction(TTextFormat format) const
+{
+    return format == TTextFormat::Age ? FAgeAction : FClassicAction;
 }
 
 void TForm1::CreateShortcuts()
@@ -235,8 +293,17 @@ void TForm1::RzButton3Click()
         return;
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
-    const TBusyCursor busy;
-    std::string encrypted = EncryptWithPassword(password, RzMemo1->ByteView());
+    // The armour's lines end in CR LF, as the editor's lines do.
+    constexpr std::string_view LineBreak = "\r\n";
+    std::string encrypted;
+    if (FEncryptFormat == TTextFormat::Age) {
+        const TSecretBytes plain(RzMemo1->ByteText());
+        encrypted = RunInBackground<std::string>(this, tr(MsgEncryptingAge),
+            [&] { return EncryptText(TTextFormat::Age, password, plain.View(), LineBreak); });
+    } else {
+        const TBusyCursor busy;
+        encrypted = EncryptText(TTextFormat::Classic, password, RzMemo1->ByteView(), LineBreak);
+    }
     // No program may read the plain text from this window afterwards: not
     // from the selection or the clipboard, and not by Undo in a window that
     // looks locked.
@@ -249,28 +316,47 @@ void TForm1::RzButton4Click()
 {
     std::string password = RzEdit1->ByteText();
     TWipeOnExit wipePassword(password.data(), password.size());
-    bool readable = true;
-    std::string notEncrypted;
+    TDecryptedText decrypted { {}, TEncryptedTextKind::Classic };
+    try {
+        const std::string_view text = RzMemo1->ByteView();
+        if (DetectEncryptedText(text, true) == TEncryptedTextKind::Classic) {
+            const TBusyCursor busy;
+            decrypted = DecryptText(password, text);
+        } else {
+            const TSecretBytes copy { std::string(text) };
+            decrypted = RunInBackground<TDecryptedText>(
+                this, tr(MsgDecryptingAge), [&] { return DecryptText(password, copy.View()); });
+        }
+    } catch (const EAgeFormat& error) {
+        RaiseAsSentence(error);
+    } catch (const EForeignText& error) {
+        RaiseAsSentence(error);
+    }
+    const bool readable = IsReadableText(decrypted.Plain);
+    // Only the classic line, which has no check value, gives garbage for a wrong password.
+    const char* const notReadable = decrypted.Kind == TEncryptedTextKind::Classic ? MsgNotReadable : MsgNotText;
+    // Garbage decoded from a classic line that was never encrypted helps
+    // nobody: that text stays, and the box names what in it is not Base64. A
+    // line that is readable as decoded leniently (cut short, say) is taken as
+    // before.
+    const std::string notEncrypted = !readable && decrypted.Kind == TEncryptedTextKind::Classic
+        ? EncryptedTextFault(RzMemo1->ByteView())
+        : std::string();
+    if (!notEncrypted.empty()) {
+        WipeStorage(decrypted.Plain);
+        ShowErrorBox(this, "This is " + notEncrypted + ". " + MsgTextUnchanged);
+        return;
+    }
     {
         const TBusyCursor busy;
-        std::string plain = DecryptWithPassword(password, RzMemo1->ByteView());
-        readable = IsReadableText(plain);
-        // Garbage decoded from a text that was never encrypted helps nobody:
-        // that text stays, and the box names what in it is not Base64. A
-        // line that is readable as decoded leniently (cut short, say) is
-        // taken as before.
-        if (!readable)
-            notEncrypted = EncryptedTextFault(RzMemo1->ByteView());
-        if (notEncrypted.empty())
-            RzMemo1->SetByteText(std::move(plain));
-        else
-            WipeStorage(plain);
+        RzMemo1->SetByteText(std::move(decrypted.Plain));
     }
+    // Written again as it came, unless the user picks otherwise.
+    if (decrypted.Kind != TEncryptedTextKind::Classic)
+        SetEncryptFormat(TTextFormat::Age);
     // With the ordinary cursor back while the box waits.
-    if (!notEncrypted.empty())
-        ShowErrorBox(this, "This is " + notEncrypted + ". " + MsgTextUnchanged);
-    else if (!readable)
-        QMessageBox::warning(this, QString::fromLatin1(ApplicationTitle), QString::fromLatin1(MsgNotReadable));
+    if (!readable)
+        QMessageBox::warning(this, QString::fromLatin1(ApplicationTitle), QString::fromLatin1(notReadable));
 }
 
 void TForm1::GoToLine()

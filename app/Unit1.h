@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FileDialogs.h"
+#include "TextEncryption.h"
 
 #include <QMargins>
 #include <QPoint>
@@ -13,9 +14,11 @@ class TFindDialog;
 class TFlatButton;
 class TPasswordEdit;
 class TTextMemo;
+class QAction;
 
 // The main window: the editor, the password box and five buttons. It keeps no
-// state between commands: no file name, no password copy, no key.
+// state between commands (no file name, no password copy, no key) but the
+// format Encrypt writes, for this run only.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +61,13 @@ public:
     // Asks for a line number and puts the caret at the start of that line.
     void GoToLine();
 
+    // What Encrypt writes, for this run only: the classic line unless the
+    // user picks age on the Encrypt button's arrow, or decrypts an age text.
+    TTextFormat EncryptFormat() const noexcept { return FEncryptFormat; }
+    void SetEncryptFormat(TTextFormat format);
+    // The arrow menu's entry that picks format.
+    QAction* EncryptFormatAction(TTextFormat format) const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -66,6 +76,7 @@ protected:
 private:
     void CreateControls();
     void CreateShortcuts();
+    void CreateFormatMenu();
     void AdoptFrameMargins();
     // The outer rectangle, cascaded by the given title bar height.
     QRect PlacedRectangle(int titleBarHeight) const;
@@ -80,4 +91,7 @@ private:
     int FCascadeSteps = 0;
     TEditorZoom* FZoom = nullptr;
     TFindDialog* FFind = nullptr;
+    TTextFormat FEncryptFormat = TTextFormat::Classic;
+    QAction* FClassicAction = nullptr;
+    QAction* FAgeAction = nullptr;
 };

@@ -300,11 +300,14 @@ int main(int argc, char** argv)
             std::printf(" %12.0f %12.0f", o->second.PeakMiB, p->second.PeakMiB);
         std::printf("\n");
     };
-    row("encrypt 1 MiB, vs age", "EncryptOurs/1048576/manual_time", "EncryptAge/1048576/manual_time");
-    row("encrypt 256 MiB, vs age", "EncryptOurs/268435456/manual_time", "EncryptAge/268435456/manual_time");
-    row("decrypt 1 MiB, vs age", "DecryptOurs/1048576/manual_time", "DecryptAge/1048576/manual_time");
-    row("decrypt 256 MiB, vs age", "DecryptOurs/268435456/manual_time", "DecryptAge/268435456/manual_time");
-    row("scrypt 2^18, vs libsodium", "ScryptOurs/18/iterations:3", "ScryptLibsodium/18/iterations:3");
+    // The names Google Benchmark gives the runs, settings included.
+    const std::string Process = "/iterations:1/repeats:3/manual_time";
+    const std::string Derivation = "/iterations:3/repeats:3";
+    row("encrypt 1 MiB, vs age", "EncryptOurs/1048576" + Process, "EncryptAge/1048576" + Process);
+    row("encrypt 256 MiB, vs age", "EncryptOurs/268435456" + Process, "EncryptAge/268435456" + Process);
+    row("decrypt 1 MiB, vs age", "DecryptOurs/1048576" + Process, "DecryptAge/1048576" + Process);
+    row("decrypt 256 MiB, vs age", "DecryptOurs/268435456" + Process, "DecryptAge/268435456" + Process);
+    row("scrypt 2^18, vs libsodium", "ScryptOurs/18" + Derivation, "ScryptLibsodium/18" + Derivation);
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,17 +32,17 @@ public:
     THandedOverTexts(const THandedOverTexts&) = delete;
     THandedOverTexts& operator=(const THandedOverTexts&) = delete;
 
-    QVariant Hand(const QString& text)
+    QVariant Hand(QString text)
     {
         FTexts.push_back(text);
         FLater.start(0);
-        return text;
+        return QVariant(std::move(text));
     }
-    QVariant Hand(const QByteArray& bytes)
+    QVariant Hand(QByteArray bytes)
     {
         FBytes.push_back(bytes);
         FLater.start(0);
-        return bytes;
+        return QVariant(std::move(bytes));
     }
 
     // Once the offer is gone, what is still shared is wiped when released,

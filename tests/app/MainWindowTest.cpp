@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The main window, offscreen on a 1920 x 1080 screen with no window frame, so
 // outer size and client size are the same.
+#include "AgeStreams.h"
 #include "AppSetup.h"
 #include "ColourContrast.h"
 #include "EditorCodePage.h"
@@ -35,6 +36,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include "AgeProgram.h"
 #endif
 
 namespace {
@@ -200,6 +203,9 @@ private slots:
     void filesDropped();
     void paletteLightAndDark_data();
     void paletteLightAndDark();
+    void ageRoundTrip();
+    void ageChoiceKeptAfterDecrypt();
+    void ageRefusalsLeaveTheTextAsItWas();
 
 private:
     QTemporaryDir FDir;
@@ -1185,6 +1191,120 @@ void MainWindowTest::paletteLightAndDark()
         QCOMPARE(window.pixelColor(face.topLeft()), QColor(244, 244, 240));
         const double contrast = bestContrast(face, QColor(244, 244, 240));
         QVERIFY2(contrast >= ReadableContrast, qPrintable(QString::number(contrast)));
+    }
+}
+
+// Encrypt in the age format, chosen on the button's arrow: the window goes on
+// running while the key is derived; the armour has CR LF line breaks, Save
+// writes it, age -d opens the file, and Decrypt brings the text back.
+void MainWindowTest::ageRoundTrip()
+{
+    TForm1& form = *FForm;
+    QCOMPARE(form.EncryptFormat(), TTextFormat::Classic);
+    QVERIFY(form.EncryptFormatAction(TTextFormat::Classic)->isChecked());
+    QCOMPARE(form.RzButton3->geometry(), QRect(554, 8, 75, 25));
+    QVERIFY(form.RzButton3->ArrowMenu());
+    const std::string plain = "first line\r\nzweite Zeile \xC3\xA4\r\n";
+    form.RzMemo1->SetByteText(plain);
+    TypeShownPassword(form, QStringLiteral("pw"));
+    form.EncryptFormatAction(TTextFormat::Age)->trigger();
+    QCOMPARE(form.EncryptFormat(), TTextFormat::Age);
+
+    // A timer of the window's thread fires during the work, and the busy box shows.
+    int ticks = 0;
+    bool busyShown = false;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        ++ticks;
+        const QWidget* modal = QApplication::activeModalWidget();
+        busyShown = busyShown || (modal && modal->objectName() == QStringLiteral("BackgroundWork"));
+    });
+    tick.start();
+    form.RzButton3->click();
+    tick.stop();
+    QVERIFY(ticks > 0);
+    QVERIFY(busyShown);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    const std::string text = form.RzMemo1->ByteText();
+    QVERIFY(text.starts_with("-----BEGIN AGE ENCRYPTED FILE-----\r\n"));
+    QVERIFY(text.ends_with("\r\n-----END AGE ENCRYPTED FILE-----\r\n"));
+    QCOMPARE(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+    QVERIFY(AgeDecryptText("pw", text) == plain);
+    QVERIFY(!form.RzMemo1->IsUndoAvailable());
+
+    const QString path = FDir.filePath(QStringLiteral("text.age"));
+    FSaveDouble.Answer = path;
+    form.RzButton2->click();
+    QCOMPARE(ReadAll(path).toStdString(), text);
+#ifndef _WIN32
+    const QString opened = FDir.filePath(QStringLiteral("opened"));
+    const TAgeRun run = RunAgeProgram({ "-d", "-o", opened.toStdString(), path.toStdString() }, "pw");
+    QVERIFY2(run.Status == 0, run.Shown.c_str());
+    QCOMPARE(ReadAll(opened).toStdString(), plain);
+#endif
+
+    form.RzButton4->click();
+    QCOMPARE(form.RzMemo1->ByteText(), plain);
+}
+
+// Fast keys: these are about the window, not the key derivation.
+constexpr int TestWorkFactor = 10;
+
+// A text that came as age goes back as age, unless the user picks the classic line.
+void MainWindowTest::ageChoiceKeptAfterDecrypt()
+{
+    TForm1& form = *FForm;
+    TypeShownPassword(form, QStringLiteral("pw"));
+    form.RzMemo1->SetByteText(AgeEncryptText("pw", "secret\r\n", "\r\n", TestWorkFactor));
+    form.RzButton4->click();
+    QCOMPARE(form.RzMemo1->ByteText(), std::string("secret\r\n"));
+    QCOMPARE(form.EncryptFormat(), TTextFormat::Age);
+    QVERIFY(form.EncryptFormatAction(TTextFormat::Age)->isChecked());
+
+    form.RzButton3->click();
+    QVERIFY(form.RzMemo1->ByteText().starts_with("-----BEGIN AGE ENCRYPTED FILE-----\r\n"));
+    form.RzButton4->click();
+    form.EncryptFormatAction(TTextFormat::Classic)->trigger();
+    form.RzButton3->click();
+    QCOMPARE(form.RzMemo1->ByteText(), OpenSslEncryptedText("pw", "secret\r\n"));
+    // A classic line decrypted leaves the choice as it is.
+    form.RzButton4->click();
+    QCOMPARE(form.EncryptFormat(), TTextFormat::Classic);
+}
+
+// A wrong password, a damaged text or another program's armour: a box says
+// which, and the editor keeps its text and the format choice.
+void MainWindowTest::ageRefusalsLeaveTheTextAsItWas()
+{
+    TForm1& form = *FForm;
+    TypeShownPassword(form, QStringLiteral("pw"));
+    const std::string text = AgeEncryptText("pw", std::string(200, 'x'), "\r\n", TestWorkFactor);
+    std::string damaged = text;
+    // In the last line: the payload, not the header.
+    const std::size_t inBody = damaged.find("\r\n-----END") - 10;
+    damaged[inBody] = damaged[inBody] == 'A' ? 'B' : 'A';
+    const struct {
+        const char* Name;
+        std::string Text;
+        QString Password;
+        QString Message;
+    } cases[] = {
+        { "wrong password", text, QStringLiteral("Pw"), QStringLiteral("Wrong password.") },
+        { "damaged", damaged, QStringLiteral("pw"), QStringLiteral("Damaged age") },
+        { "another program's", "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA\r\n-----END PGP MESSAGE-----\r\n",
+            QStringLiteral("pw"), QStringLiteral("This is an armoured \"PGP MESSAGE\" block of another program") },
+    };
+    for (const auto& c : cases) {
+        TypeShownPassword(form, c.Password);
+        form.RzMemo1->SetByteText(c.Text);
+        const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
+        QVERIFY2(box, c.Name);
+        QVERIFY2(box->Text.startsWith(c.Message), qPrintable(box->Text));
+        QCOMPARE(box->Icon, QMessageBox::Critical);
+        QVERIFY2(form.RzMemo1->ByteText() == c.Text, c.Name);
+        QCOMPARE(form.EncryptFormat(), TTextFormat::Classic);
     }
 }
 
