@@ -26,6 +26,12 @@ void ThrowFileError(const char* format, const QString& path, const QString& syst
     throw EFileError(message.toStdString());
 }
 
+void ThrowWriteError(int error)
+{
+    throw EFileError(
+        QString::fromLatin1(MsgStreamWriteErrorBecause).arg(TrimmedSystemText(ErrnoText(error))).toStdString());
+}
+
 QString ErrnoText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

@@ -17,6 +17,9 @@ inline constexpr char NotARegularFile[] = "Not a regular file";
 // the system's own notation) and the system's text for the failure.
 [[noreturn]] void ThrowFileError(const char* format, const QString& path, const QString& systemText);
 
+// EFileError "Stream write error" with the system's text for the failure.
+[[noreturn]] void ThrowWriteError(int error);
+
 // The C library's text for an errno value.
 QString ErrnoText(int error);
 

@@ -7,7 +7,9 @@
 #include "TextBytes.h"
 #include "TextFileParts.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -57,7 +59,7 @@ void WriteInPlace(const QString& path, std::string_view bytes)
             ThrowFileError(MsgCannotCreateFile, path, ErrnoText(reserved));
     }
     if (!WriteAll(file.Get(), bytes) || ::ftruncate(file.Get(), size) != 0 || ::fsync(file.Get()) != 0)
-        throw EFileError(MsgStreamWriteError);
+        ThrowWriteError(errno);
 }
 
 } // namespace
@@ -80,24 +82,36 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity)
     return NormaliseLineBreaks(ReadWithinCapacity(file.Get(), info.st_size, capacity, path).View());
 }
 
-void SaveTextFile(const QString& path, std::string_view bytes)
+QString SaveTextFile(const QString& path, std::string_view bytes)
 {
     CheckExistingTarget(path);
     using TStep = EFileReplacement::TStep;
     try {
         TFileReplacement file(QFile::encodeName(path).toStdString());
         if (!WriteAll(file.Fd(), bytes))
-            throw EFileError(MsgStreamWriteError);
+            ThrowWriteError(errno);
         file.Commit();
+        const auto& lost = file.LostOwner();
+        if (!lost)
+            return {};
+        const auto owner = [](const TFileReplacement::TOwner& o) {
+            return QString::fromStdString(UserName(o.User) + ":" + GroupName(o.Group));
+        };
+        return QString::fromLatin1(MsgOwnerNotKept)
+            .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), owner(lost->New), owner(lost->Old));
     } catch (const EFileReplacement& error) {
         if (error.Step() == TStep::Write)
-            throw EFileError(MsgStreamWriteError);
+            ThrowWriteError(error.Error());
         struct stat existing { };
         if (error.Step() == TStep::CreateBeside && error.Error() == EACCES
             && ::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
             WriteInPlace(path, bytes);
-            return;
+            return {};
         }
+        if (error.Step() == TStep::KeepAttribute)
+            ThrowFileError(MsgCannotCreateFile, path,
+                QString::fromLatin1(MsgAttributeNotKept)
+                    .arg(QString::fromStdString(error.Attribute()), TrimmedSystemText(ErrnoText(error.Error()))));
         ThrowFileError(MsgCannotCreateFile, path, ErrnoText(error.Error()));
     }
 }

@@ -17,10 +17,13 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity);
 
 // Replaces the file through a new file in the same folder, so a failed write
 // leaves an existing file whole and nothing else behind; the new file keeps
-// the old one's owner, group and mode (format/FileReplacement.h). Where the
-// folder allows no new file, a writable file is written in place, its whole
-// new size reserved before the old text is touched.
-void SaveTextFile(const QString& path, std::string_view bytes);
+// the old one's owner, group, mode and extended attributes, its access list
+// among them (format/FileReplacement.h), or is not saved. Where the folder
+// allows no new file, a writable file is written in place, its whole new
+// size reserved before the old text is touched. Returns a note for the user
+// when the saved file could not keep the old one's owner or group, else
+// nothing.
+QString SaveTextFile(const QString& path, std::string_view bytes);
 
 // The system's text for a failure as messages show it: without trailing
 // spaces, line breaks and periods.

@@ -104,7 +104,7 @@ void WriteInPlace(const QString& path, const std::wstring& name, std::string_vie
             ThrowFileError(MsgCannotCreateFile, path, ErrnoText(reserved));
     }
     if (!WriteAll(file.Get(), bytes) || ::_chsize_s(file.Get(), size) != 0 || ::_commit(file.Get()) != 0)
-        throw EFileError(MsgStreamWriteError);
+        ThrowWriteError(errno);
 }
 
 } // namespace
@@ -127,7 +127,7 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity)
     return NormaliseLineBreaks(ReadWithinCapacity(file.Get(), info.st_size, capacity, path).View());
 }
 
-void SaveTextFile(const QString& path, std::string_view bytes)
+QString SaveTextFile(const QString& path, std::string_view bytes)
 {
     const std::wstring name = path.toStdWString();
     const bool exists = CheckExistingTarget(path, name);
@@ -137,13 +137,15 @@ void SaveTextFile(const QString& path, std::string_view bytes)
         // replaced, only written in place, as a plain create does.
         if (errno == EACCES && exists) {
             WriteInPlace(path, name, bytes);
-            return;
+            return {};
         }
         ThrowFileError(MsgCannotCreateFile, path, ErrnoText(errno));
     }
     if (!WriteAll(file.Fd(), bytes) || !file.Finish())
-        throw EFileError(MsgStreamWriteError);
+        ThrowWriteError(errno);
     if (const unsigned long error = ReplaceInOneStep(name, file.Path()); error != 0)
         ThrowFileError(MsgCannotCreateFile, path, qt_error_string(static_cast<int>(error)));
     file.Keep();
+    // Windows keeps the old file's owner and security (ReplaceFileW).
+    return {};
 }

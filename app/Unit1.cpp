@@ -284,7 +284,9 @@ void TForm1::RzButton2Click()
 {
     if (!RzSaveDialog1.Execute(this))
         return;
-    SaveTextFile(RzSaveDialog1.FileName(), RzMemo1->ByteView());
+    const QString note = SaveTextFile(RzSaveDialog1.FileName(), RzMemo1->ByteView());
+    if (!note.isEmpty())
+        ShowWarningBox(this, note.toStdString());
 }
 
 void TForm1::RzButton3Click()

@@ -243,6 +243,9 @@ void Run(const TCliOptions& options)
     // Before anything is opened, which could take a descriptor the caller left closed.
     if (options.PasswordFd && !IsOpenDescriptor(*options.PasswordFd))
         throw ECliUsage("--password-fd " + std::to_string(*options.PasswordFd) + " is not an open file descriptor");
+    // The text would go nowhere: a closed standard output is the null device from here on.
+    if (!options.OutputPath && !IsOpenDescriptor(STDOUT_FILENO))
+        throw ECliFailure(WithReason("cannot write standard output", EBADF));
     OpenNullOnClosedStandardDescriptors();
 
     const TInput input(options.InputPath);

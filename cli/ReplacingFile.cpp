@@ -17,6 +17,9 @@ std::string Message(const EFileReplacement& error, const std::string& path)
         return WithReason("cannot create a file beside " + Quoted(path), error.Error());
     case TStep::Replace:
         return WithReason("cannot replace " + Quoted(path), error.Error());
+    case TStep::KeepAttribute:
+        return WithReason(
+            "cannot keep the extended attribute " + Quoted(error.Attribute()) + " of " + Quoted(path), error.Error());
     case TStep::OpenTarget:
     case TStep::Write:
         break;

@@ -18,7 +18,7 @@
 // output that is never committed leaves nothing behind. An OUT that is not a
 // regular file (a pipe, a terminal, a device) is written directly. On POSIX
 // systems the kernel first decides whether OUT may be written at all, and
-// the new file keeps the old one's owner, group and mode
+// the new file keeps the old one's owner, group, mode and extended attributes
 // (format/FileReplacement.h); an interrupt, hang-up, quit or termination
 // signal removes the new file before the program ends.
 class TReplacingFile {

@@ -4,6 +4,7 @@
 #include "CliErrors.h"
 #include "ConsoleLine.h"
 #include "MLCwipe.h"
+#include "PasswordSource.h"
 #include "WindowsText.h"
 
 #include <windows.h>
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <io.h>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -83,6 +86,59 @@ private:
     DWORD FSaved;
 };
 
+// The UTF-16 units of the code point that starts at text[at], which
+// ConsoleLine made well-formed UTF-8; at moves past it.
+int NextUnits(std::string_view text, std::size_t& at, wchar_t (&units)[2])
+{
+    const auto byte = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[i])); };
+    const char32_t lead = byte(at);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (int i = 1; i < length; ++i)
+        code = (code << 6) | (byte(at + static_cast<std::size_t>(i)) & 0x3F);
+    at += static_cast<std::size_t>(length);
+    if (code < 0x10000) {
+        units[0] = static_cast<wchar_t>(code);
+        return 1;
+    }
+    units[0] = static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+    units[1] = static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    return 2;
+}
+
+// The password as the window makes it from the same keys: the bytes of the
+// system's ANSI code page (UTF-8 where that is the code page), so that a text
+// encrypted in one program decrypts in the other. A character the code page
+// cannot represent is refused, not changed into a look-alike or a question
+// mark, which would be another password; the message gives its place in the
+// line, not the character, which would put part of the password on the screen.
+TSecretBytes InAnsiCodePage(TSecretBytes utf8)
+{
+    const UINT page = ::GetACP();
+    if (page == CP_UTF8)
+        return utf8;
+    TSecretBytes bytes;
+    const std::string_view text = utf8.View();
+    wchar_t units[2] {};
+    char encoded[8] {};
+    const TWipeOnExit wipeUnits(units, sizeof units);
+    const TWipeOnExit wipeEncoded(encoded, sizeof encoded);
+    std::size_t place = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const int count = NextUnits(text, at, units);
+        ++place;
+        BOOL usedDefault = FALSE;
+        const int size = ::WideCharToMultiByte(
+            page, WC_NO_BEST_FIT_CHARS, units, count, encoded, static_cast<int>(sizeof encoded), nullptr, &usedDefault);
+        if (size <= 0 || usedDefault)
+            throw ECliFailure("character " + std::to_string(place)
+                + " of the password is not in this system's code page (" + std::to_string(page) + ")");
+        for (int i = 0; i < size; ++i)
+            AppendPasswordByte(bytes, encoded[i], "the console");
+    }
+    return bytes;
+}
+
 } // namespace
 
 TTerminal::TTerminal()
@@ -146,7 +202,7 @@ TSecretBytes TTerminal::AskLine(std::string_view prompt) const
     // Ctrl+Z at the start of a line is the console's end of input.
     if (ended || endKeyFirst)
         throw ECliFailure("no password was typed");
-    return password;
+    return InAnsiCodePage(std::move(password));
 }
 
 void TTerminal::Tell(std::string_view line) const

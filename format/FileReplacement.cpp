@@ -21,14 +21,12 @@ namespace {
 using TStep = EFileReplacement::TStep;
 
 // What a signal handler removes when the program ends before Commit: the new
-// file once it has a name, and a link's target made for the replacement.
-// A handler reaches nothing but globals, hence these two.
+// file once it has a name. A handler reaches nothing but globals, hence this.
 struct TLeftover {
     std::atomic<bool> Armed { false };
     char Name[PATH_MAX] {};
 };
 TLeftover NewFileName;
-TLeftover CreatedTarget;
 
 void Arm(TLeftover& leftover, const std::string& name) noexcept
 {
@@ -52,12 +50,24 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// ".NAME.SUFFIX" beside the target, NAME cut short where the whole would
+// exceed the folder's limit on a name's length: a target's name may use all
+// of it. A cut falls between characters of UTF-8.
 std::string TemporaryName(const std::string& target, const std::string& suffix)
 {
     const auto slash = target.rfind('/');
     const std::string folder = FolderOf(target);
-    return (folder == "/" ? "" : folder) + "/." + target.substr(slash == std::string::npos ? 0 : slash + 1) + "."
-        + suffix;
+    std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t longest = static_cast<std::size_t>(limit > 0 ? limit : NAME_MAX);
+    const std::size_t room = longest > suffix.size() + 2 ? longest - suffix.size() - 2 : 0;
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return (folder == "/" ? "" : folder) + "/." + name + "." + suffix;
 }
 
 // The process's umask, read where the kernel shows it: setting and restoring
@@ -140,29 +150,31 @@ struct TClosing {
 
 } // namespace
 
-EFileReplacement::EFileReplacement(TStep step, int error)
+EFileReplacement::EFileReplacement(TStep step, int error, std::string attribute)
     : std::runtime_error(std::strerror(error))
     , FStep(step)
     , FError(error)
+    , FAttribute(std::move(attribute))
 {
 }
 
 TFileReplacement::TFileReplacement(const std::string& path, TTemporaryKind kind)
 {
     TClosing opened { ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC) };
-    int error = opened.Fd < 0 ? errno : 0;
-    if (error == ENOENT && IsSymbolicLink(path)) {
-        // A link to nothing yet: the kernel makes its target, by the same rules.
-        opened.Fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-        error = opened.Fd < 0 ? errno : 0;
-        if (opened.Fd >= 0)
-            FCreatedTarget = FollowLinks(path);
-    }
+    const int error = opened.Fd < 0 ? errno : 0;
+    // The kernel has followed any link by its rules (a link planted in a
+    // shared folder is refused here); a missing last name is made only by
+    // the rename in Commit.
     if (error != 0 && error != ENOENT)
         throw EFileReplacement(TStep::OpenTarget, error);
 
     if (opened.Fd < 0) {
-        FTarget = path; // nothing there yet
+        if (IsSymbolicLink(path)) {
+            FDanglingLink = path;
+            FTarget = FollowLinks(path);
+        } else {
+            FTarget = path; // nothing there yet
+        }
     } else {
         struct stat info { };
         if (::fstat(opened.Fd, &info) != 0)
@@ -172,29 +184,18 @@ TFileReplacement::TFileReplacement(const std::string& path, TTemporaryKind kind)
             FDirect = true;
             return;
         }
-        FTarget = FCreatedTarget.empty() ? FollowLinks(path) : FCreatedTarget;
+        FTarget = FollowLinks(path);
         struct stat named { };
         if (::stat(FTarget.c_str(), &named) != 0 || !SameFile(info, named)) {
             // The file opened has no name to replace (it was removed), or
             // the links changed while they were followed.
-            if (!FCreatedTarget.empty())
-                ::unlink(FCreatedTarget.c_str());
             throw EFileReplacement(TStep::OpenTarget, ESTALE);
         }
-        if (FCreatedTarget.empty())
-            FOld = TOldFile { info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777) };
-        else
-            Arm(CreatedTarget, FCreatedTarget);
+        FOld = TOldFile { info.st_uid, info.st_gid, static_cast<mode_t>(info.st_mode & 07777), {} };
+        if (!ReadExtendedAttributes(opened.Fd, FOld->Attributes))
+            throw EFileReplacement(TStep::OpenTarget, errno);
     }
-    try {
-        CreateBeside(kind);
-    } catch (...) {
-        if (!FCreatedTarget.empty()) {
-            Disarm(CreatedTarget);
-            ::unlink(FCreatedTarget.c_str());
-        }
-        throw;
-    }
+    CreateBeside(kind);
 }
 
 // The new file is the owner's alone until its contents are complete.
@@ -217,8 +218,10 @@ void TFileReplacement::CreateBeside(TTemporaryKind kind)
     Arm(NewFileName, FTemporaryPath);
 }
 
-// fchown first: it clears the set-user-ID and set-group-ID bits that fchmod
-// then sets again.
+// The attributes first, while the new file is surely the user's own; fchown
+// next: it clears the set-user-ID and set-group-ID bits that fchmod then sets
+// again, and fchmod sets an access list's mask from the group bits, as they
+// were on the old file.
 void TFileReplacement::KeepOwnerAndMode()
 {
     if (!FOld) {
@@ -226,6 +229,8 @@ void TFileReplacement::KeepOwnerAndMode()
             throw EFileReplacement(TStep::Write, errno);
         return;
     }
+    if (const std::string refused = WriteExtendedAttributes(FFd, FOld->Attributes); !refused.empty())
+        throw EFileReplacement(TStep::KeepAttribute, errno, refused);
     struct stat mine { };
     if (::fstat(FFd, &mine) != 0)
         throw EFileReplacement(TStep::Write, errno);
@@ -264,6 +269,13 @@ void TFileReplacement::NameUnnamed()
     throw EFileReplacement(TStep::Write, EEXIST);
 }
 
+// A link that led to nothing still leads to the same name.
+void TFileReplacement::CheckLinksUnchanged() const
+{
+    if (!FDanglingLink.empty() && FollowLinks(FDanglingLink) != FTarget)
+        throw EFileReplacement(TStep::OpenTarget, ESTALE);
+}
+
 void TFileReplacement::Commit()
 {
     if (FDirect) {
@@ -280,10 +292,10 @@ void TFileReplacement::Commit()
         NameUnnamed();
     if (::close(std::exchange(FFd, -1)) != 0)
         throw EFileReplacement(TStep::Write, errno);
+    CheckLinksUnchanged();
     if (::rename(FTemporaryPath.c_str(), FTarget.c_str()) != 0)
         throw EFileReplacement(TStep::Replace, errno);
     Disarm(NewFileName);
-    Disarm(CreatedTarget);
     FCommitted = true;
 }
 
@@ -295,18 +307,13 @@ TFileReplacement::~TFileReplacement()
         return;
     if (!FTemporaryPath.empty())
         ::unlink(FTemporaryPath.c_str());
-    if (!FCreatedTarget.empty())
-        ::unlink(FCreatedTarget.c_str());
     Disarm(NewFileName);
-    Disarm(CreatedTarget);
 }
 
 void RemoveUnfinishedReplacement() noexcept
 {
-    for (TLeftover* leftover : { &NewFileName, &CreatedTarget }) {
-        if (leftover->Armed)
-            ::unlink(leftover->Name);
-    }
+    if (NewFileName.Armed)
+        ::unlink(NewFileName.Name);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "ExtendedAttributes.h"
 #include "TemporaryFileKind.h"
 
 #include <optional>
@@ -16,9 +17,12 @@
 // and its permission checks apply as they would to any program, and a file
 // the user could not write is refused. Only then are the new bytes written to
 // a file beside the one the path leads to, readable by the owner alone, which
-// Commit gives the old file's owner, group and mode (a new file's mode is
-// 0666 less the umask) and renames over it. A symbolic link stays one: the
-// file it leads to is replaced, and a link to nothing yet creates its target.
+// Commit gives the old file's owner, group, mode and extended attributes (its
+// access control list among them; a new file's mode is 0666 less the umask)
+// and renames over it. Its name there fits the file system's limit whatever
+// the length of the target's. A symbolic link stays one: the file it leads to
+// is replaced, and a link to nothing yet gets its target at Commit, so that
+// nothing is made before the contents are complete.
 // A file with several hard links is replaced by a new file under this name
 // only; its other names keep the old contents. A path that leads to no
 // regular file (a pipe, a terminal, a device) is written directly.
@@ -29,16 +33,19 @@ public:
         CreateBeside, // no new file can be made in the target's folder
         Write, // the new file cannot be written or finished
         Replace, // the new file cannot be renamed over the target
+        KeepAttribute, // the new file cannot be given one of the old one's extended attributes
     };
 
-    EFileReplacement(TStep step, int error);
+    EFileReplacement(TStep step, int error, std::string attribute = {});
 
     TStep Step() const noexcept { return FStep; }
     int Error() const noexcept { return FError; } // errno
+    const std::string& Attribute() const noexcept { return FAttribute; } // for KeepAttribute
 
 private:
     TStep FStep;
     int FError;
+    std::string FAttribute;
 };
 
 class TFileReplacement {
@@ -72,15 +79,17 @@ private:
         uid_t User;
         gid_t Group;
         mode_t Mode;
+        TExtendedAttributes Attributes;
     };
 
     void CreateBeside(TTemporaryKind kind);
     void KeepOwnerAndMode();
     void NameUnnamed();
+    void CheckLinksUnchanged() const;
 
     std::string FTarget; // the name replaced: the path with its links followed
     std::string FTemporaryPath; // empty while the new file has no name
-    std::string FCreatedTarget; // a link's target made empty for the link to lead somewhere
+    std::string FDanglingLink; // the path as given, when it is a link to nothing yet
     std::optional<TOldFile> FOld;
     std::optional<TOwnerChange> FLostOwner;
     int FFd = -1;

@@ -7,7 +7,7 @@ TEST_PACKAGES=(libgtest-dev libbenchmark-dev libssl-dev openssl xvfb xauth x11-u
                imagemagick xclip clang clang-format clang-tidy valgrind dpkg-dev
                g++-mingw-w64-x86-64-posix wine wine64 googletest gpg gpg-agent age libgcrypt-mingw-w64-dev
                libz-mingw-w64-dev zlib1g-dev
-               lintian devscripts desktop-file-utils appstream python3-debian x11-xkb-utils at-spi2-core python3-pyatspi dbus-x11)
+               acl attr lintian devscripts desktop-file-utils appstream python3-debian x11-xkb-utils at-spi2-core python3-pyatspi dbus-x11)
 # Building Qt for Windows from Debian's source (scripts/build-qt-windows):
 # its configuration finds the host Qt's Qt6HostInfo, in qt6-base-dev.
 QT_WINDOWS_PACKAGES=(qt6-base-dev dpkg-dev xz-utils patch cmake ninja-build perl qt6-base-dev-tools g++-mingw-w64-x86-64-posix)

@@ -16,11 +16,25 @@ std::string ErrorDisplayText(std::string message)
     return message;
 }
 
+namespace {
+
+void ShowBox(QMessageBox::Icon icon, QWidget* parent, const std::string& message)
+{
+    QMessageBox box(icon, QString::fromLatin1(ApplicationTitle), QString::fromStdString(ErrorDisplayText(message)),
+        QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
 void ShowErrorBox(QWidget* parent, const std::string& message)
 {
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(ApplicationTitle),
-        QString::fromStdString(ErrorDisplayText(message)), QMessageBox::Ok, parent);
-    box.exec();
+    ShowBox(QMessageBox::Critical, parent, message);
+}
+
+void ShowWarningBox(QWidget* parent, const std::string& message)
+{
+    ShowBox(QMessageBox::Warning, parent, message);
 }
 
 void RunHandler(QWidget* window, const std::function<void()>& handler) noexcept

@@ -19,6 +19,9 @@ std::string ErrorDisplayText(std::string message);
 // A modal box captioned with the application title, error icon, one OK button.
 void ShowErrorBox(QWidget* parent, const std::string& message);
 
+// The same with the warning icon, for what went other than asked but did not fail.
+void ShowWarningBox(QWidget* parent, const std::string& message);
+
 // Runs the handler; an error it raises is shown, and the event loop goes on.
 void RunHandler(QWidget* window, const std::function<void()>& handler) noexcept;
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -132,6 +134,12 @@ private slots:
     void fullDiskKeepsTheOldFileWhole();
     void fullDiskInLockedFolderKeepsTheOldText();
     void saveKeepsOwnerGroupAndMode();
+    void saveKeepsAccessListAndAttributes_data();
+    void saveKeepsAccessListAndAttributes();
+    void saveRefusesAnAttributeItCannotKeep();
+    void saveTellsOfAnOwnerItCannotKeep();
+    void saveUnderLongNames_data();
+    void saveUnderLongNames();
     void systemTextIsTrimmed();
 
 private:
@@ -464,7 +472,8 @@ void TextFilesTest::fullDiskKeepsTheOldFileWhole()
 
     const std::string large(256 * 1024, 'x');
     for (const QString& target : { path, dir.filePath(QStringLiteral("new.txt")) }) {
-        QCOMPARE(ErrorOf([&] { SaveTextFile(target, large); }), std::optional<std::string>(MsgStreamWriteError));
+        QCOMPARE(ErrorOf([&] { SaveTextFile(target, large); }),
+            std::optional((QStringLiteral("Stream write error. ") + SystemText(ENOSPC)).toStdString()));
         QCOMPARE(ReadAll(path), QByteArray("old contents"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
             QStringList { QStringLiteral("kept.txt") });
@@ -519,6 +528,124 @@ void TextFilesTest::saveKeepsOwnerGroupAndMode()
         QCOMPARE(after.st_gid, gid_t { 65534 });
     }
     QCOMPARE(ReadAll(path), QByteArray("new"));
+}
+
+// With an access list, the mode's group bits are its mask: a saved file that
+// lost the list would give the owning group what the mask allows.
+void TextFilesTest::saveKeepsAccessListAndAttributes_data()
+{
+    QTest::addColumn<QString>("prepare"); // run in a folder holding the old "d/kept.txt"
+    QTest::newRow("the owning group shut out by the list")
+        << QStringLiteral("setfacl -m u:nobody:r,g::---,m::r d/kept.txt");
+    QTest::newRow("user attributes") << QStringLiteral("setfattr -n user.origin -v scanner d/kept.txt");
+    QTest::newRow("a list handed down by the folder that the old file lacks")
+        << QStringLiteral("setfacl -d -m u:nobody:rw d");
+}
+
+void TextFilesTest::saveKeepsAccessListAndAttributes()
+{
+    QFETCH(QString, prepare);
+    QTemporaryDir dir;
+    const auto shell = [&](const QString& script) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral("sh"), { QStringLiteral("-c"), script });
+        process.waitForFinished();
+        return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
+    };
+    if (shell(QStringLiteral("touch probe && setfacl -m u:nobody:r probe && setfattr -n user.probe -v 1 probe && "
+                             "echo yes"))
+        != "yes\n")
+        QSKIP("setfacl and setfattr, and a file system with access lists and user attributes, are needed");
+    QVERIFY(!shell(QStringLiteral("mkdir d && echo old > d/kept.txt && chmod 640 d/kept.txt && ") + prepare
+        + QStringLiteral(" && echo done"))
+                 .isEmpty());
+    const QString show
+        = QStringLiteral("getfattr --absolute-names -h -d -m - d/kept.txt | sort; stat -c %a d/kept.txt");
+    const QByteArray before = shell(show);
+    QVERIFY(!before.isEmpty());
+    SaveTextFile(dir.filePath(QStringLiteral("d/kept.txt")), "new");
+    QCOMPARE(shell(show), before);
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("d/kept.txt"))), QByteArray("new"));
+}
+
+// A user may write the file but not set its security attribute on a new
+// one: the save is refused with the reason, and the old file stays whole.
+void TextFilesTest::saveRefusesAnAttributeItCannotKeep()
+{
+    if (::geteuid() != 0)
+        QSKIP("a security attribute is set by root only");
+    QTemporaryDir dir;
+    QVERIFY(QFile(dir.path())
+                .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const QString path = dir.filePath(QStringLiteral("labelled.txt"));
+    const QByteArray name = QFile::encodeName(path);
+    WriteAll(path, "old");
+    QVERIFY(::chmod(name.constData(), 0666) == 0);
+    if (::setxattr(name.constData(), "security.marrowleaf", "label", 5, 0) != 0)
+        QSKIP("the file system keeps no security attributes");
+    const auto before = Snapshot(dir.path());
+    const auto error = ErrorWithoutPrivileges(dir.path(), [&] { SaveTextFile(path, "new"); });
+    if (!error)
+        QSKIP("no user without the right to set security attributes can reach the temporary folder");
+    QCOMPARE(*error,
+        QStringLiteral("Cannot create file \"%1\". The extended attribute security.marrowleaf cannot be kept: %2")
+            .arg(path, SystemText(EPERM))
+            .toStdString());
+    QCOMPARE(Snapshot(dir.path()), before);
+}
+
+// A user who may replace another's file keeps its group where the user
+// belongs to it, and is told whose the saved file is where not.
+void TextFilesTest::saveTellsOfAnOwnerItCannotKeep()
+{
+    if (::geteuid() != 0)
+        QSKIP("a file of another owner is made by root only");
+    QTemporaryDir dir;
+    QVERIFY(QFile(dir.path())
+                .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const QString path = dir.filePath(QStringLiteral("roots.txt"));
+    WriteAll(path, "old");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+    // The note comes out of the child as if it were an error's message.
+    const auto note = ErrorWithoutPrivileges(dir.path(), [&] {
+        if (const QString text = SaveTextFile(path, "new"); !text.isEmpty())
+            throw EFileError(text.toStdString());
+    });
+    if (!note)
+        QSKIP("no user without root's rights can reach the temporary folder");
+    QCOMPARE(*note,
+        QStringLiteral("\"%1\" was saved, but it now belongs to nobody:nogroup, not to root:root as before")
+            .arg(path)
+            .toStdString());
+    QCOMPARE(ReadAll(path), QByteArray("new"));
+}
+
+// Names up to the file system's limit of 255 bytes: the new file beside
+// them has a name that fits too.
+void TextFilesTest::saveUnderLongNames_data()
+{
+    QTest::addColumn<int>("length");
+    for (const int length : { 240, 250, 255 })
+        QTest::addRow("%d bytes", length) << length;
+}
+
+void TextFilesTest::saveUnderLongNames()
+{
+    QFETCH(int, length);
+    QTemporaryDir dir;
+    const QString name(length, u'n');
+    const QString path = dir.filePath(name);
+    for (const bool existing : { false, true }) {
+        if (existing)
+            WriteAll(path, "old");
+        QCOMPARE(ErrorOf([&] { SaveTextFile(path, "new"); }), std::optional<std::string>());
+        QCOMPARE(ReadAll(path), QByteArray("new"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList { name });
+    }
 }
 
 void TextFilesTest::systemTextIsTrimmed()

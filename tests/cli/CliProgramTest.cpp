@@ -279,9 +279,14 @@ TEST_F(CliProgram, ClosedStandardDescriptors)
         EXPECT_EQ(run.Status, 0) << script;
         EXPECT_EQ(ReadFile("out"), EncryptWithPassword("", Plain) + "\n") << script;
     }
-    const auto closedOutput = Shell("$CLI encrypt --password-file pw plain >&- && echo done >&2");
-    EXPECT_EQ(closedOutput.Status, 0);
-    EXPECT_EQ(closedOutput.Err, "done\n");
+    // Unless it is the output: the text would go nowhere.
+    for (const char* script :
+        { "$CLI encrypt --password-file pw plain >&-", "$CLI decrypt --password-file pw encrypted >&-" }) {
+        WriteFile("encrypted", Encrypted + "\n");
+        const auto closedOutput = Shell(script);
+        EXPECT_EQ(closedOutput.Status, 1) << script;
+        EXPECT_EQ(closedOutput.Err, "marrowleaf-cli: cannot write standard output: Bad file descriptor\n") << script;
+    }
 }
 
 // However long the source, at most 64 KiB are read for a password.

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -249,6 +250,102 @@ TEST_F(CliOutputFaults, NewFileIsTheOwnersAloneUntilCommitted)
             }
         }
     }
+}
+
+// The new file keeps the old one's access control list and extended
+// attributes: with an access list the mode's group bits are its mask, and
+// the owning group's own entry would otherwise become what the mask allows.
+// A list the folder hands down to new files that the old file did not have
+// is not added.
+TEST_F(CliOutputFaults, ReplacedFileKeepsAccessListAndAttributes)
+{
+    if (Shell("command -v setfacl && command -v getfattr && touch probe && setfacl -m u:nobody:r probe "
+              "&& setfattr -n user.probe -v 1 probe && rm probe")
+            .Status
+        != 0)
+        GTEST_SKIP() << "setfacl and setfattr, and a file system with access lists and user attributes, are needed";
+    struct TCase {
+        const char* Name;
+        const char* Prepare; // run in a fresh folder "d" holding the old "d/out"
+    };
+    const TCase cases[] = {
+        { "the owning group shut out by the list", "setfacl -m u:nobody:r,g::---,m::r d/out" },
+        { "user attributes", "setfattr -n user.origin -v 'from the scanner' d/out && setfattr -n user.empty d/out" },
+        { "a list handed down by the folder that the old file lacks", "setfacl -d -m u:nobody:rw d" },
+    };
+    // The attributes and mode as the tools show them, names sorted.
+    const std::string show = "getfattr --absolute-names -h -d -m - d/out | sort; stat -c %a d/out";
+    for (const auto& c : cases) {
+        fs::remove_all(Path("d"));
+        ASSERT_EQ(Shell("mkdir d && echo old > d/out && chmod 640 d/out && " + std::string(c.Prepare)).Status, 0)
+            << c.Name;
+        const std::string before = Shell(show).Out;
+        const auto run = Shell("$CLI encrypt --password-file pw plain -o d/out");
+        EXPECT_EQ(run.Status, 0) << c.Name << ": " << run.Err;
+        EXPECT_EQ(run.Err, "") << c.Name;
+        EXPECT_EQ(ReadFile("d/out"), EncryptWithPassword("pw", "some text\n") + "\n") << c.Name;
+        EXPECT_EQ(Shell(show).Out, before) << c.Name;
+    }
+}
+
+// Names of 240 to 255 bytes, the most a file system takes: the new file's
+// name beside them fits too, as does a name whose cut would fall inside a
+// character. One byte more is refused before the input is read.
+TEST_F(CliOutputFaults, LongOutputNames)
+{
+    using TKind = TReplacingFile::TTemporaryKind;
+    const std::string twoByteCharacter = "\xC3\xA9";
+    const std::vector<std::string> names
+        = { std::string(240, 'n'), std::string(250, 'n'), std::string(255, 'n'), std::string(127, 'e') + [&] {
+               std::string accents;
+               for (int i = 0; i < 64; ++i)
+                   accents += twoByteCharacter;
+               return accents;
+           }() };
+    for (const auto& name : names) {
+        for (const bool existing : { false, true }) {
+            if (existing)
+                WriteFile(name, "old contents\n");
+            const auto run = Shell("$CLI encrypt --password-file pw plain -o " + name);
+            EXPECT_EQ(run.Status, 0) << name.size() << " bytes: " << run.Err;
+            EXPECT_EQ(ReadFile(name), EncryptWithPassword("pw", "some text\n") + "\n") << name.size();
+            EXPECT_EQ(FolderEntries(), (std::vector<std::string> { name, "plain", "pw" })) << name.size();
+            fs::remove(Path(name));
+        }
+        TReplacingFile file(Path(name), TKind::Named);
+        ASSERT_TRUE(WriteAll(file.Fd(), "new contents\n"));
+        EXPECT_EQ(file.Commit(), "");
+        EXPECT_EQ(ReadFile(name), "new contents\n");
+        fs::remove(Path(name));
+    }
+    // Refused before the input is read: the input here never ends.
+    const std::string tooLong(256, 'n');
+    ExpectFailureChangingNothing("$CLI encrypt --password-file pw -o " + tooLong + " < /dev/zero",
+        "cannot write '" + tooLong + "': File name too long");
+}
+
+// A link to nothing yet gets its target only once the password is known and
+// the output complete: a program ended at the prompt leaves nothing.
+TEST_F(CliOutputFaults, DanglingLinkGetsItsTargetOnlyAtTheEnd)
+{
+    fs::create_directory(Path("real"));
+    fs::create_symlink("real/new", Path("dangling"));
+    ASSERT_EQ(::mkfifo(Path("pw-fifo").c_str(), 0600), 0);
+    // Opening the FIFO to write returns once the program opens it to read
+    // the password.
+    const std::string start = "$CLI encrypt --password-file pw-fifo plain -o dangling & exec 3> pw-fifo; "
+                              "test -e real/new && echo 'made before the password'; ";
+    auto run = Shell(start + "echo pw >&3; exec 3>&-; wait $!");
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(ReadFile("real/new"), EncryptWithPassword("pw", "some text\n") + "\n");
+    EXPECT_TRUE(fs::is_symlink(Path("dangling")));
+
+    fs::remove(Path("real/new"));
+    run = Shell(start + "kill -KILL $!; wait $!");
+    EXPECT_EQ(run.Out, "");
+    EXPECT_FALSE(fs::exists(Path("real/new")));
+    EXPECT_TRUE(fs::is_empty(Path("real")));
 }
 
 // An ending signal removes the new file where it has a name all along, and

@@ -233,6 +233,27 @@ TEST_F(BesidePeers, OwnerThatCannotBeKeptIsNamedInAWarning)
     EXPECT_EQ(after.st_gid, NobodyId);
 }
 
+// An extended attribute the user may read but not set (the security
+// namespace asks for the administrator's right): the replacement is refused
+// with the reason, and the old file stays as it was; the peers, writing in
+// place, keep the attribute without setting it.
+TEST_F(BesidePeers, AttributeThatCannotBeKeptRefusesTheReplacement)
+{
+    WriteFile("open/shared", "a file the group may write\n");
+    ASSERT_EQ(::chown(Path("open/shared").c_str(), 0, NobodyId), 0);
+    ::chmod(Path("open/shared").c_str(), 0664);
+    if (Shell("setfattr -n security.marrowleaf -v label open/shared").Status != 0)
+        GTEST_SKIP() << "setfattr, and a file system that keeps security attributes, are needed";
+    const auto run = Shell(As(TUser::Nobody, "$CLI encrypt --password-file pw plain -o open/shared"));
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err,
+        "marrowleaf-cli: cannot keep the extended attribute 'security.marrowleaf' of 'open/shared': Operation not "
+        "permitted\n");
+    EXPECT_EQ(ReadFile("open/shared"), "a file the group may write\n");
+    EXPECT_EQ(Shell("getfattr --only-values -n security.marrowleaf open/shared").Out, "label");
+    EXPECT_EQ(Shell("ls -A open").Out, "shared\n");
+}
+
 std::string Ours(const std::string& password, const std::string& out)
 {
     return "$CLI encrypt " + password + " plain -o " + out;
@@ -268,6 +289,17 @@ TEST_F(BesidePeers, SameCasesThroughEachTool)
         std::string OursExpected;
     };
     const std::string statement = "rm -f out; echo old > out; ";
+    const auto longName = [](std::size_t length) { return std::string(length, 'n'); };
+    const auto longNameRow = [&](std::size_t length) {
+        const std::string name = longName(length);
+        return TRow { length == 240 ? "-o a name of 240 bytes"
+                : length == 250     ? "-o a name of 250 bytes"
+                                    : "-o a name of 255 bytes",
+            "rm -f " + name + "; ",
+            { Ours("--password-file pw", name), Gpg("--passphrase-file pw", name), Openssl("file:pw", name),
+                Age(name) },
+            "; test -s " + name + " && echo written", "written" };
+    };
     const std::vector<TRow> rows = {
         { "-o /dev/stdout into a pipe", "",
             { Ours("--password-file pw", "/dev/stdout"), Gpg("--passphrase-file pw", "/dev/stdout"),
@@ -294,6 +326,25 @@ TEST_F(BesidePeers, SameCasesThroughEachTool)
                 Age("out") },
             "; cmp -s out other && echo 'other name: new contents' || echo 'other name: old contents'",
             "other name: old contents" },
+        { "replacing a file whose access list shuts its group out",
+            statement + "setfacl -m u:nobody:r,g::---,m::r out; ",
+            { Ours("--password-file pw", "out"), Gpg("--passphrase-file pw", "out"), Openssl("file:pw", "out"),
+                Age("out") },
+            "; getfacl -c out | grep . | paste -sd ' '", "user::rw- user:nobody:r-- group::--- mask::r-- other::r--" },
+        { "replacing a file with a user attribute", statement + "setfattr -n user.origin -v scanner out; ",
+            { Ours("--password-file pw", "out"), Gpg("--passphrase-file pw", "out"), Openssl("file:pw", "out"),
+                Age("out") },
+            "; getfattr --only-values -n user.origin out; echo", "scanner" },
+        longNameRow(240),
+        longNameRow(250),
+        longNameRow(255),
+        { "standard output closed", "",
+            { "$CLI encrypt --password-file pw plain >&-",
+                "gpg --homedir gpg-root --batch --quiet --pinentry-mode loopback --passphrase-file pw --symmetric -o - "
+                "plain >&-",
+                "openssl enc -aes-192-cfb8 -pbkdf2 -pass file:pw -in plain >&-",
+                "age -r \"$(age-keygen -y age.key)\" plain >&-" },
+            "", "exit 1: marrowleaf-cli: cannot write standard output: Bad file descriptor" },
     };
     std::cout << "\n| case | marrowleaf-cli | gpg | openssl enc | age |\n|---|---|---|---|---|\n";
     for (const auto& row : rows) {

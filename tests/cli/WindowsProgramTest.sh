@@ -82,15 +82,39 @@ waits() {
     done
     return 1
 }
-: >console.log
-(
-    waits seen 'Password:' && printf '%s\r' "$line"
-    waits seen 'again:' && printf '%s\r' "$line"
-    waits test -e typed
-) | timeout 180 script -qec "$(printf '%q ' "${emulator[@]}" "$program") encrypt plain -o typed" /dev/null \
-    >console.log
+# typed LINE UNTIL ARGUMENTS...: the program run on a console with LINE typed
+# at each prompt (twice for encrypt); the console stays open until the test
+# UNTIL holds. The console's side is UTF-8, as a user's terminal is.
+typed() {
+    local line=$1 until=$2
+    shift 2
+    : >console.log
+    (
+        waits seen 'Password:' && printf '%s\r' "$line"
+        if [ "$1" = encrypt ]; then waits seen 'again:' && printf '%s\r' "$line"; fi
+        # shellcheck disable=SC2086 # the test's words
+        waits $until
+    ) | LC_ALL=C.UTF-8 timeout 180 script -qec "$(printf '%q ' "${emulator[@]}" "$program" "$@")" /dev/null \
+        >console.log
+}
+typed "$line" "test -e typed" encrypt plain -o typed
 cmp -s fromfile typed || fail "a long password typed on the console gives another text than from a file"
 rm -f longpw fromfile typed console.log
+
+# A typed password is the bytes of the ANSI code page (the prefix's is 1252),
+# as the window makes it: the same text as those bytes from a file. A
+# character beyond the code page is refused, not made a question mark.
+printf 'p\xe4ssw\xf6rd\n' >cp1252pw
+cli encrypt --password-file cp1252pw plain -o fromfile || fail "encrypt with a CP1252 password from a file"
+typed 'pässwörd' "test -e typed" encrypt plain -o typed
+cmp -s fromfile typed || fail "'pässwörd' typed on the console gives another text than its CP1252 bytes from a file"
+# Wine's console draws the message with cursor moves in place of spaces.
+console_says() { sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.log | tr -d '\r\n ' | grep -qF "$1"; }
+typed 'pass łódź' "console_says codepage(1252)" decrypt fromfile -o refused
+console_says "marrowleaf-cli:character6ofthepasswordisnotinthissystem'scodepage(1252)" ||
+    fail "a character beyond the code page was not refused: $(tr -d '\r' <console.log)"
+[ -e refused ] && fail "a refused password wrote OUT"
+rm -f cp1252pw fromfile typed refused console.log
 
 # Usage, and no console to ask the password on.
 expect 2 "marrowleaf-cli: unknown command 'frobnicate' (use encrypt or decrypt); see 'marrowleaf-cli --help'" \
