@@ -88,7 +88,14 @@ int AnswerCommandLine(const TCommandLine& commandLine)
     box.exec();
 #else
     const QByteArray text = answer.toLocal8Bit();
-    std::fputs(text.constData(), usage ? stderr : stdout);
+    std::FILE* const stream = usage ? stderr : stdout;
+    const bool written = std::fputs(text.constData(), stream) >= 0 && std::fflush(stream) == 0;
+    // An answer that did not reach its reader is a failure, as in
+    // marrowleaf-cli; standard error is the last place left to say so.
+    if (!written && !usage) {
+        static_cast<void>(std::fputs("marrowleaf: cannot write standard output\n", stderr));
+        return 1;
+    }
 #endif
     return usage ? 2 : 0;
 }

@@ -11,7 +11,9 @@ namespace {
 
 // libjpeg reports errors through a function that must not return. Ours jumps
 // back into the step that called libjpeg; those steps hold no C++ objects, so
-// the jump skips no destructor.
+// the jump skips no destructor. An exception could not take its place: it
+// would unwind through libjpeg's C frames.
+// NOLINTBEGIN(cert-err52-cpp)
 struct TJpegErrors {
     jpeg_error_mgr Manager;
     std::jmp_buf Jump;
@@ -66,6 +68,7 @@ bool ReadRows(jpeg_decompress_struct* info, unsigned char* pixels, std::size_t s
     jpeg_finish_decompress(info);
     return true;
 }
+// NOLINTEND(cert-err52-cpp)
 
 class TDecompressor {
 public:

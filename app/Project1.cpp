@@ -40,9 +40,10 @@ int main(int argc, char** argv)
     if (const auto status = AnswerWithoutWindow(argc, argv))
         return *status;
     if (!HasDisplay()) {
-        std::fputs("marrowleaf: no display; start it from a desktop session, or headless with: "
-                   "xvfb-run -s '-screen 0 1920x1080x24' marrowleaf\n",
-            stderr);
+        // Standard error is the last place left to say anything.
+        static_cast<void>(std::fputs("marrowleaf: no display; start it from a desktop session, or headless with: "
+                                     "xvfb-run -s '-screen 0 1920x1080x24' marrowleaf\n",
+            stderr));
         return 1;
     }
     QApplication application(argc, argv);

@@ -7,6 +7,7 @@
 #include "BackgroundWork.h"
 #include "BusyCursor.h"
 #include "EditorZoom.h"
+#include "EncryptedTextCheck.h"
 #include "EncryptedTextKind.h"
 #include "ErrorDisplay.h"
 #include "FileDrop.h"
@@ -44,6 +45,7 @@ constexpr QColor CommandFaceColor { 244, 244, 240 };
 // The format has no check value, so a wrong password shows only as garbage.
 constexpr char MsgNotReadable[] = "The decrypted text is not readable: the password may be wrong. "
                                   "Undo (Ctrl+Z) brings the encrypted text back.";
+constexpr char MsgTextUnchanged[] = "Decrypt left the text unchanged.";
 // An age text is authenticated: what does not read as text was not text.
 constexpr char MsgNotText[] = "The decrypted bytes are not a text, so the editor may not show them whole. "
                               "Undo (Ctrl+Z) brings the encrypted text back.";
@@ -335,6 +337,18 @@ void TForm1::RzButton4Click()
     const bool readable = IsReadableText(decrypted.Plain);
     // Only the classic line, which has no check value, gives garbage for a wrong password.
     const char* const notReadable = decrypted.Kind == TEncryptedTextKind::Classic ? MsgNotReadable : MsgNotText;
+    // Garbage decoded from a classic line that was never encrypted helps
+    // nobody: that text stays, and the box names what in it is not Base64. A
+    // line that is readable as decoded leniently (cut short, say) is taken as
+    // before.
+    const std::string notEncrypted = !readable && decrypted.Kind == TEncryptedTextKind::Classic
+        ? EncryptedTextFault(RzMemo1->ByteView())
+        : std::string();
+    if (!notEncrypted.empty()) {
+        WipeStorage(decrypted.Plain);
+        ShowErrorBox(this, "This is " + notEncrypted + ". " + MsgTextUnchanged);
+        return;
+    }
     {
         const TBusyCursor busy;
         RzMemo1->SetByteText(std::move(decrypted.Plain));

@@ -13,7 +13,7 @@ constexpr char DesktopOpener[] = "xdg-open";
 
 // The desktop starts the browser as a process of its own, so there is no
 // owner window to give it.
-void OpenWithDesktop(const QString& address, QWidget*, QObject* requester, TOpenReport report)
+void OpenWithDesktop(const QString& address, QWidget*, QObject* requester, const TOpenReport& report)
 {
     auto* opener = new QProcess(requester);
     opener->setProgram(QString::fromLatin1(DesktopOpener));

@@ -21,4 +21,4 @@ using TWebOpener = std::function<void(const QString& address, QWidget* owner, QO
 // own desktop services report success as soon as the opener starts, browser
 // or not. Nothing waits for it and nothing is shown. On Windows the shell
 // opens it (WebAddressWindows.cpp) and answers at once.
-void OpenWithDesktop(const QString& address, QWidget* owner, QObject* requester, TOpenReport report);
+void OpenWithDesktop(const QString& address, QWidget* owner, QObject* requester, const TOpenReport& report);

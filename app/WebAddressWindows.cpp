@@ -9,7 +9,7 @@
 
 // The desktop's handler for the address's scheme, as Explorer would open it.
 // ShellExecuteW answers at once: above 32 when the handler took the address.
-void OpenWithDesktop(const QString& address, QWidget* owner, QObject*, TOpenReport report)
+void OpenWithDesktop(const QString& address, QWidget* owner, QObject*, const TOpenReport& report)
 {
     // The owner's window, for anything the handler asks first.
     const HWND window = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;

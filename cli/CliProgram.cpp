@@ -195,7 +195,7 @@ public:
                     FCheck.Check(piece);
                     size += FDecoder.Decode(piece, bytes + size);
                 }
-            } catch (const ECliFailure&) {
+            } catch (const ENotEncryptedText&) {
                 // What was decoded before the fault still goes out; the fault is
                 // what is reported, whatever the write does.
                 FWriter.HandOver(size);

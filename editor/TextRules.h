@@ -7,7 +7,7 @@
 // The Unicode rules the editing commands follow: where grapheme clusters
 // begin, and which characters are white space or stand between words. The
 // model keeps no character tables of its own; the window hands it Qt's
-// (app/QtTextRules.h), the rules Qt's own editors follow, so that the caret
+// (view/QtTextRules.h), the rules Qt's own editors follow, so that the caret
 // stops where a stock editor's does.
 class TTextRules {
 public:

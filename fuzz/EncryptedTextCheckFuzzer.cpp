@@ -2,7 +2,6 @@
 // marrowleaf-cli's strict check of decrypt's input gives, for any input cut
 // into any pieces, the verdict of a plain model of its rules that looks at one
 // character at a time over the whole text.
-#include "CliErrors.h"
 #include "EncryptedTextCheck.h"
 #include "PasswordCommands.h"
 
@@ -75,7 +74,7 @@ std::string CheckVerdict(std::string_view text, const std::vector<std::size_t>& 
         }
         check.Finish();
         return "sound";
-    } catch (const ECliFailure& error) {
+    } catch (const ENotEncryptedText& error) {
         return error.what();
     }
 }

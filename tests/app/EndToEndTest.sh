@@ -17,6 +17,10 @@ env -u DISPLAY "$program" --help >"$scratch/help" || fail "--help ended with sta
 grep -qx 'Usage: marrowleaf \[FILE\]' "$scratch/help" || fail "--help printed: $(cat "$scratch/help")"
 version=$(env -u DISPLAY "$program" --version) || fail "--version ended with status $?"
 [[ $version =~ ^marrowleaf\ [0-9]+\.[0-9]+ ]] || fail "--version printed '$version'"
+status=0
+env -u DISPLAY "$program" --help >/dev/full 2>"$scratch/full" || status=$?
+[ "$status" -eq 1 ] && grep -qx 'marrowleaf: cannot write standard output' "$scratch/full" ||
+    fail "--help into a full disk ended with status $status and said: $(cat "$scratch/full")"
 for arguments in "one two" "--bogus" "--bogus file"; do
     status=0
     # shellcheck disable=SC2086 # split on purpose
@@ -25,7 +29,7 @@ for arguments in "one two" "--bogus" "--bogus file"; do
     [ ! -s "$scratch/usage.out" ] && grep -qx 'Usage: marrowleaf \[FILE\]' "$scratch/usage" ||
         fail "'marrowleaf $arguments' said: $(cat "$scratch/usage")"
 done
-echo "command line: --help, --version and wrong usage"
+echo "command line: --help, --version, an answer that cannot be written, and wrong usage"
 
 # ---- A fake browser, found before any real one: it notes what it was asked to open
 mkdir "$scratch/bin"

@@ -180,6 +180,8 @@ private slots:
     void encryptTakesBackWhatTheEditorOffered();
     void decryptStopsAtZeroByte_data();
     void decryptStopsAtZeroByte();
+    void decryptNamesWhatIsNotEncrypted_data();
+    void decryptNamesWhatIsNotEncrypted();
     void openFile_data();
     void openFile();
     void bytesSurvive_data();
@@ -590,6 +592,48 @@ void MainWindowTest::decryptStopsAtZeroByte()
     QCOMPARE(QByteArray::fromStdString(form.RzMemo1->ByteText()), editor);
     QVERIFY(box);
     QCOMPARE(box->Text, NotReadableWarning);
+}
+
+void MainWindowTest::decryptNamesWhatIsNotEncrypted_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message"); // empty: no box
+    QTest::addColumn<QByteArray>("editor");
+    const auto unchanged = [](const char* fault) {
+        return QStringLiteral("This is not an encrypted text: %1. Decrypt left the text unchanged.")
+            .arg(QLatin1String(fault));
+    };
+    const QByteArray letter = "Dear Anna, the meeting moves to Friday at ten; bring the keys.";
+    QTest::newRow("a character outside Base64")
+        << letter << unchanged("',' at byte 9 is not a Base64 character") << letter;
+    const QByteArray words = "Meet me at the old mill at dawn and bring the map we drew last winter";
+    QTest::newRow("Base64 letters and spaces, the last group short")
+        << words << unchanged("the last group, from byte 67, has 2 of its 4 characters") << words;
+    // Decoded leniently, a line cut short gives the text before the cut, as before.
+    const std::string plain = "Sixty bytes of a plain text, readable before and after a cut";
+    std::string cut = OpenSslEncryptedText(TForm1::PasswordPrompt, plain);
+    cut.pop_back();
+    QTest::newRow("an encrypted line cut short")
+        << QByteArray::fromStdString(cut) << QString() << QByteArray::fromStdString(plain.substr(0, 57));
+}
+
+void MainWindowTest::decryptNamesWhatIsNotEncrypted()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, editor);
+    TForm1& form = *FForm;
+    form.RzMemo1->SetByteText(text.toStdString());
+    const auto box = CatchMessageBox([&] { form.RzButton4->click(); });
+    QCOMPARE(QByteArray::fromStdString(form.RzMemo1->ByteText()), editor);
+    if (message.isEmpty()) {
+        QVERIFY(!box);
+        return;
+    }
+    QVERIFY(box);
+    QCOMPARE(box->Title, QStringLiteral("Marrowleaf"));
+    QCOMPARE(box->Icon, QMessageBox::Critical);
+    QCOMPARE(box->Text, message);
 }
 
 void MainWindowTest::openFile_data()

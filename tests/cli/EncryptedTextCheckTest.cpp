@@ -3,7 +3,6 @@
 // any split of the input: long runs of the alphabet are counted in one step,
 // everything else a character at a time.
 #include "EncryptedTextCheck.h"
-#include "CliErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,7 @@ std::string Verdict(const std::vector<std::string_view>& pieces)
             check.Check(piece);
         check.Finish();
         return "sound";
-    } catch (const ECliFailure& error) {
+    } catch (const ENotEncryptedText& error) {
         return error.what();
     }
 }

@@ -31,13 +31,13 @@ public:
     THandedOverTexts(const THandedOverTexts&) = delete;
     THandedOverTexts& operator=(const THandedOverTexts&) = delete;
 
-    QVariant Hand(QString text)
+    QVariant Hand(const QString& text)
     {
         FTexts.push_back(text);
         FLater.start(0);
         return text;
     }
-    QVariant Hand(QByteArray bytes)
+    QVariant Hand(const QByteArray& bytes)
     {
         FBytes.push_back(bytes);
         FLater.start(0);
@@ -118,12 +118,12 @@ QVariant TSelectionMimeData::retrieveData(const QString& mimeType, QMetaType typ
     if (mimeType == QLatin1String(PlainTextType)) {
         QString text = DisplayText(document, FBytes.From(), FBytes.To());
         if (type.id() != QMetaType::QByteArray)
-            return FHandedOver->Hand(std::move(text));
+            return FHandedOver->Hand(text);
         // The window system asks for UTF-8: made here, so that no conversion
         // of Qt's leaves a copy unwiped.
         QByteArray utf8 = text.toUtf8();
         WipeStorage(text);
-        return FHandedOver->Hand(std::move(utf8));
+        return FHandedOver->Hand(utf8);
     }
     if (mimeType != QLatin1String(TTextMemo::BytesMimeType))
         return {};
@@ -134,5 +134,5 @@ QVariant TSelectionMimeData::retrieveData(const QString& mimeType, QMetaType typ
         bytes.append(part.data(), static_cast<qsizetype>(part.size()));
         pos += part.size();
     }
-    return FHandedOver->Hand(std::move(bytes));
+    return FHandedOver->Hand(bytes);
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "EncryptedTextCheck.h"
 
-#include "CliErrors.h"
 #include "MLCbase64.h"
 #include "PasswordCommands.h"
 
@@ -29,7 +28,7 @@ constexpr std::array<TTextClass, 256> TextClasses = [] {
 
 [[noreturn]] void Refuse(const std::string& fault)
 {
-    throw ECliFailure("not an encrypted text: " + fault);
+    throw ENotEncryptedText("not an encrypted text: " + fault);
 }
 
 std::string Shown(char c)
@@ -94,4 +93,16 @@ void TEncryptedTextCheck::Finish() const
     if (left != 0)
         Refuse("the last group, from byte " + std::to_string(FGroupStart) + ", has " + std::to_string(left)
             + " of its 4 characters");
+}
+
+std::string EncryptedTextFault(std::string_view text)
+{
+    TEncryptedTextCheck check;
+    try {
+        check.Check(text);
+        check.Finish();
+    } catch (const ENotEncryptedText& fault) {
+        return fault.what();
+    }
+    return {};
 }

@@ -3,14 +3,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+
+// "not an encrypted text: " and the fault, with its byte offset.
+class ENotEncryptedText : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Checks, piece by piece as it streams, that the input of decrypt is an
 // encrypted text: only Base64 characters and ASCII white space, "=" only as
 // the padding that closes the last group (at most two), and a whole number of
-// groups of four. The first fault throws ECliFailure naming it and its byte
-// offset in the input. (The window decodes leniently; this is stricter so
-// that a file that is not an encrypted text is not turned into garbage.)
+// groups of four. The first fault throws ENotEncryptedText naming it and its
+// byte offset in the input. marrowleaf-cli refuses such an input, so that a
+// file that is not an encrypted text is not turned into garbage; the window
+// decodes leniently and names the fault when what it decoded is not readable.
 class TEncryptedTextCheck {
 public:
     // Checks the next piece of the input.
@@ -28,3 +37,7 @@ private:
     std::uint64_t FPaddingStart = 0; // offset of the first "="
     unsigned FPadding = 0; // "=" seen so far
 };
+
+// The first fault of a whole text, as ENotEncryptedText tells it; empty for
+// an encrypted text.
+std::string EncryptedTextFault(std::string_view text);

@@ -40,7 +40,7 @@ TShapedRow::TShapedRow(
     // The context before and after the row lies on lines of its own, ended
     // by line separators as a wrapped paragraph's lines are.
     std::vector<int> markers;
-    FText.reserve(static_cast<qsizetype>(context.After - context.Before + 2));
+    FText.reserve(static_cast<qsizetype>(context.After - context.Before) + 2);
     FByteOfUnit.reserve(context.After - context.Before + 3);
     const auto append = [&](std::size_t pos, std::size_t end) {
         while (pos < end) {
