@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "ClassicDecryption.h"
+#include "DecipherStage.h"
 #include "EncryptedTextKind.h"
 #include "SecretBytes.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,40 +16,14 @@
 // binary header, else the classic line); that format's stage deciphers every
 // piece and hands the plain bytes to the sink in their order.
 
-// Where the plain bytes go, as soon as they are released. An age text
-// releases only authenticated chunks.
-class TPlainSink {
-public:
-    virtual void Write(std::string_view plain) = 0;
-
-protected:
-    ~TPlainSink() = default;
-};
-
-// One format's deciphering: the text's pieces in, plain bytes to the sink.
-class TDecipherStage {
-public:
-    virtual ~TDecipherStage() = default;
-    virtual void Write(std::string_view text) = 0;
-    // Throws when the text ended before it was whole.
-    virtual void Finish() = 0;
-};
-
-// Makes the classic line's stage: a caller may check the text more strictly,
-// or decipher it on a thread of its own. The password is wiped after the call.
-using TClassicStageMaker = std::function<std::unique_ptr<TDecipherStage>(std::string_view password, TPlainSink& sink)>;
-
-// The classic line read as the window reads it: white space left out, any
-// other byte decoded as the one-call DecryptWithPassword does.
-std::unique_ptr<TDecipherStage> MakeLenientClassicStage(std::string_view password, TPlainSink& sink);
-
 class TTextDecryption {
 public:
-    // Keeps a copy of the password until the format is known.
-    TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageMaker classic = MakeLenientClassicStage);
+    // Keeps a copy of the password until the format is known. classic: how
+    // the classic line's stage reads and where it deciphers.
+    TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageOptions classic = {});
 
     // Throws EForeignText for an armoured block of another program, EAgeFormat
-    // for a faulty age text, or the classic stage's errors.
+    // for a faulty age text, or ENotEncryptedText from a strict classic stage.
     void Write(std::string_view text);
     void Finish();
 
@@ -59,7 +34,7 @@ private:
     void Start(TEncryptedTextKind kind);
 
     TPlainSink& FSink;
-    TClassicStageMaker FClassic;
+    TClassicStageOptions FClassic;
     TSecretBytes FPassword;
     std::string FStart; // the first characters while they cannot yet tell the format
     std::optional<TEncryptedTextKind> FKind;
