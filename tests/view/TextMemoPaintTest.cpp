@@ -56,6 +56,8 @@ private slots:
 
 private:
     QImage Painted() const { return FMemo->viewport()->grab().toImage(); }
+    // What a stock editor of our size and font paints for text, with no caret.
+    QImage StockPainted(const std::string& text) const;
     // The caret's x at pos, in the viewport.
     int CaretX(std::size_t pos) const
     {
@@ -83,6 +85,17 @@ void TextMemoPaintTest::cleanup()
     FWindow.reset();
 }
 
+QImage TextMemoPaintTest::StockPainted(const std::string& text) const
+{
+    QPlainTextEdit stock(FWindow.get());
+    stock.setGeometry(0, 0, 400, 200);
+    stock.setFont(EditorFont());
+    stock.setCursorWidth(0);
+    stock.setPlainText(QString::fromStdString(text));
+    stock.show();
+    return stock.viewport()->grab().toImage();
+}
+
 void TextMemoPaintTest::shapedTextAsAStockEditor_data()
 {
     QTest::addColumn<std::string>("text");
@@ -104,14 +117,7 @@ void TextMemoPaintTest::shapedTextAsAStockEditor()
     QFETCH(std::string, text);
     FMemo->clearFocus(); // no caret
     FMemo->SetByteText(text);
-    QPlainTextEdit stock(FWindow.get());
-    stock.setGeometry(0, 0, 400, 200);
-    stock.setFont(EditorFont());
-    stock.setCursorWidth(0);
-    stock.setPlainText(QString::fromStdString(text));
-    stock.show();
-    const QImage theirs = stock.viewport()->grab().toImage();
-    stock.hide();
+    const QImage theirs = StockPainted(text);
     const QImage ours = Painted();
     const std::vector<int> inkOurs = InkPerColumn(ours, 0, ours.height());
     const std::vector<int> inkTheirs = InkPerColumn(theirs, 0, theirs.height());
@@ -298,14 +304,7 @@ void TextMemoPaintTest::tallerGlyphsAreNotClipped()
     FMemo->setPalette(colours);
     FMemo->clearFocus();
     FMemo->SetByteText(text);
-    QPlainTextEdit stock(FWindow.get());
-    stock.setGeometry(0, 0, 400, 200);
-    stock.setFont(EditorFont());
-    stock.setCursorWidth(0);
-    stock.setPlainText(QString::fromStdString(text));
-    stock.show();
-    const QImage theirs = stock.viewport()->grab().toImage();
-    stock.hide();
+    const QImage theirs = StockPainted(text);
     const auto ink = [](const QImage& image) {
         long sum = 0;
         for (int y = 0; y < image.height(); ++y)
