@@ -91,6 +91,7 @@ QImage TextMemoPaintTest::StockPainted(const std::string& text) const
     stock.setGeometry(0, 0, 400, 200);
     stock.setFont(EditorFont());
     stock.setCursorWidth(0);
+    stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // as ours, so that rows wrap at the same width
     stock.setPlainText(QString::fromStdString(text));
     stock.show();
     return stock.viewport()->grab().toImage();
@@ -104,6 +105,18 @@ void TextMemoPaintTest::shapedTextAsAStockEditor_data()
     QTest::newRow("Arabic") << Utf8(
         u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end");
     QTest::newRow("a Hebrew paragraph") << Utf8(u"\u05E9\u05DC\u05D5\u05DD world 12!");
+    // Paragraphs that read right to left, drawn from the left edge as the
+    // stock editor draws them; one wraps at the width of the row.
+    QTest::newRow("Hebrew paragraphs") << Utf8(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\r\nLatin "
+                                               u"between\r\n\u05D0\u05D1\u05D2 12 \u05D3\u05D4\u05D5.");
+    QTest::newRow("an Arabic paragraph") << Utf8(
+        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u0645\u0631\u062D\u0628\u0627!");
+    QTest::newRow("a wrapped Hebrew paragraph") << [] {
+        std::string text;
+        for (int i = 0; i < 12; ++i)
+            text += Utf8(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ");
+        return text;
+    }();
     // Shaped rows below the first: each is drawn where its row lies.
     QTest::newRow("Arabic, Hebrew and emoji below the first row")
         << Utf8(u"plain first row\r\nArabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
