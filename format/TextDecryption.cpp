@@ -16,8 +16,10 @@ constexpr std::size_t MaxUndecidedStart = std::size_t { 64 } << 10;
 // A format's stream as a stage: what each piece releases goes to the sink.
 template <class TStream> class TStreamStage final : public TDecipherStage {
 public:
-    TStreamStage(std::string_view password, TPlainSink& sink)
-        : FStream(password)
+    // What the stream is made from: a password, or an age identity.
+    template <class TKey>
+    TStreamStage(TKey&& key, TPlainSink& sink)
+        : FStream(std::forward<TKey>(key))
         , FSink(sink)
     {
     }
@@ -60,9 +62,16 @@ std::unique_ptr<TDecipherStage> MakeLenientClassicStage(std::string_view passwor
     return std::make_unique<TStreamStage<TPasswordDecryptStream>>(password, sink);
 }
 
-TTextDecryption::TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageMaker classic)
+std::unique_ptr<TAgeIdentity> MakeAgePasswordIdentity(std::string_view password)
+{
+    return std::make_unique<TAgePasswordIdentity>(password);
+}
+
+TTextDecryption::TTextDecryption(
+    std::string_view password, TPlainSink& sink, TClassicStageMaker classic, TAgeIdentityMaker age)
     : FSink(sink)
     , FClassic(std::move(classic))
+    , FAge(std::move(age))
     , FPassword(std::string(password))
 {
 }
@@ -73,7 +82,7 @@ void TTextDecryption::Start(TEncryptedTextKind kind)
     if (kind == TEncryptedTextKind::Classic)
         FStage = FClassic(FPassword.View(), FSink);
     else
-        FStage = std::make_unique<TStreamStage<TAgeDecryptStream>>(FPassword.View(), FSink);
+        FStage = std::make_unique<TStreamStage<TAgeDecryptStream>>(FAge(FPassword.View()), FSink);
     FPassword.Clear();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "AgeIdentity.h"
 #include "EncryptedTextKind.h"
 #include "SecretBytes.h"
 
@@ -42,10 +43,17 @@ using TClassicStageMaker = std::function<std::unique_ptr<TDecipherStage>(std::st
 // other byte decoded as the one-call DecryptWithPassword does.
 std::unique_ptr<TDecipherStage> MakeLenientClassicStage(std::string_view password, TPlainSink& sink);
 
+// Makes what opens an age text from the password: a password identity, or
+// for a fuzzer one that needs no key derivation.
+using TAgeIdentityMaker = std::function<std::unique_ptr<TAgeIdentity>(std::string_view password)>;
+
+std::unique_ptr<TAgeIdentity> MakeAgePasswordIdentity(std::string_view password);
+
 class TTextDecryption {
 public:
     // Keeps a copy of the password until the format is known.
-    TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageMaker classic = MakeLenientClassicStage);
+    TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageMaker classic = MakeLenientClassicStage,
+        TAgeIdentityMaker age = MakeAgePasswordIdentity);
 
     // Throws EForeignText for an armoured block of another program, EAgeFormat
     // for a faulty age text, or the classic stage's errors.
@@ -60,6 +68,7 @@ private:
 
     TPlainSink& FSink;
     TClassicStageMaker FClassic;
+    TAgeIdentityMaker FAge;
     TSecretBytes FPassword;
     std::string FStart; // the first characters while they cannot yet tell the format
     std::optional<TEncryptedTextKind> FKind;
