@@ -4,10 +4,9 @@
 #include "AgeStreams.h"
 #include "CliErrors.h"
 #include "CliOptions.h"
-#include "DecipheringWriter.h"
-#include "EncryptedTextCheck.h"
 #include "Endpoint.h"
 #include "FileDescriptor.h"
+#include "LargePageBuffer.h"
 #include "MLCwipe.h"
 #include "MarrowleafVersion.h"
 #include "PasswordSource.h"
@@ -19,9 +18,7 @@
 #include "TextEncryption.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -37,9 +34,6 @@ constexpr const char* ProgramName = "marrowleaf-cli";
 // copies into stays in the second-level cache (1 MiB reads measured slower);
 // the streams work each read a cache-sized piece at a time.
 constexpr std::size_t ReadSize = std::size_t { 256 } << 10;
-// The strict check runs on pieces of this size just before they are
-// decoded, while they are still in the cache.
-constexpr std::size_t CheckPiece = std::size_t { 64 } << 10;
 
 TEndpoint OpenInput(const std::optional<std::string>& path)
 {
@@ -168,69 +162,19 @@ void Encrypt(TTextFormat format, TSecretBytes password, const TInput& input, con
         EncryptClassic(std::move(password), input, output);
 }
 
-constexpr std::size_t ClassicPieceSize = TPasswordTextDecoder::MaxBytes(ReadSize);
-
-// The classic line as decrypt reads it: checked strictly, so that a file that
-// is not an encrypted text is not turned into garbage; checked and decoded
-// here while the cipher bytes are deciphered and written on a second thread.
-class TStrictClassicStage final : public TDecipherStage {
-public:
-    // ring: TDecipheringWriter::PieceCount pieces of ClassicPieceSize bytes.
-    TStrictClassicStage(std::string_view password, TPlainSink& output, std::uint8_t* ring)
-        : FWriter(password, output, ring, ClassicPieceSize)
-    {
-    }
-
-    void Write(std::string_view text) override
-    {
-        while (!text.empty()) {
-            std::string_view read = text.substr(0, ReadSize);
-            text.remove_prefix(read.size());
-            std::uint8_t* bytes = FWriter.FreePiece();
-            std::size_t size = 0;
-            try {
-                while (!read.empty()) {
-                    const std::string_view piece = read.substr(0, CheckPiece);
-                    read.remove_prefix(piece.size());
-                    FCheck.Check(piece);
-                    size += FDecoder.Decode(piece, bytes + size);
-                }
-            } catch (const ENotEncryptedText&) {
-                // What was decoded before the fault still goes out; the fault is
-                // what is reported, whatever the write does.
-                FWriter.HandOver(size);
-                throw;
-            }
-            FWriter.HandOver(size);
-        }
-    }
-    void Finish() override
-    {
-        FCheck.Finish();
-        FWriter.Finish();
-    }
-
-private:
-    TPasswordTextDecoder FDecoder;
-    TEncryptedTextCheck FCheck;
-    TDecipheringWriter FWriter;
-};
-
-// Either format, told by the first characters read.
+// Either format, told by the first characters read; the classic line checked
+// strictly, so that a file that is not an encrypted text is not turned into
+// garbage, and deciphered and written on a second thread while the next
+// pieces are read and decoded here.
 void Decrypt(TSecretBytes password, const TInput& input, const TEndpoint& output)
 {
-    constexpr std::size_t MemorySize = ReadSize + TDecipheringWriter::PieceCount * ClassicPieceSize;
-    static_assert(MemorySize <= std::size_t { 2 } << 20, "the text read and the ring fit one large page of x86-64");
-    const TLargePageBuffer memory(MemorySize);
-    char* const text = memory.Data();
-    auto* const ring = reinterpret_cast<std::uint8_t*>(text + ReadSize);
+    const TLargePageBuffer text(ReadSize);
     TEndpointSink sink(output);
-    TTextDecryption decryption(password.View(), sink, [ring](std::string_view key, TPlainSink& plain) {
-        return std::make_unique<TStrictClassicStage>(key, plain, ring);
-    });
+    TTextDecryption decryption(
+        password.View(), sink, { .Reading = TClassicReading::Strict, .Thread = TDecipherThread::Second });
     password.Clear();
     for (;;) {
-        const std::string_view read = input.Read(text);
+        const std::string_view read = input.Read(text.Data());
         if (read.empty())
             break;
         decryption.Write(read);

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,19 +33,3 @@ int OpenForReading(const std::string& path);
 
 // What is left to read of a regular file; nothing for a pipe or a terminal.
 std::optional<std::uint64_t> SizeLeft(int fd);
-
-// Memory for the program's working buffers, left unset, on large pages where
-// the system offers them: on some virtual machines the first touch of each
-// small page costs more than the work then done in it.
-class TLargePageBuffer {
-public:
-    explicit TLargePageBuffer(std::size_t size);
-
-    char* Data() const noexcept { return FMemory.get(); }
-
-private:
-    struct TRelease {
-        void operator()(char* memory) const noexcept;
-    };
-    std::unique_ptr<char, TRelease> FMemory;
-};

@@ -2,10 +2,7 @@
 #include "Platform.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fcntl.h>
-#include <new>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,27 +45,4 @@ std::optional<std::uint64_t> SizeLeft(int fd)
         return std::nullopt;
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     return static_cast<std::uint64_t>(info.st_size - std::min<off_t>(std::max<off_t>(at, 0), info.st_size));
-}
-
-namespace {
-
-constexpr std::size_t LargePageSize = std::size_t { 2 } << 20;
-
-} // namespace
-
-TLargePageBuffer::TLargePageBuffer(std::size_t size)
-{
-    const std::size_t whole = (size + LargePageSize - 1) / LargePageSize * LargePageSize;
-    FMemory.reset(static_cast<char*>(std::aligned_alloc(LargePageSize, whole)));
-    if (!FMemory)
-        throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    // Only advice: where the system has no large pages, small ones do.
-    static_cast<void>(::madvise(FMemory.get(), whole, MADV_HUGEPAGE));
-#endif
-}
-
-void TLargePageBuffer::TRelease::operator()(char* memory) const noexcept
-{
-    std::free(memory);
 }

@@ -100,14 +100,3 @@ std::optional<std::uint64_t> SizeLeft(int fd)
     const long long at = std::max<long long>(::_lseeki64(fd, 0, SEEK_CUR), 0);
     return static_cast<std::uint64_t>(info.st_size - std::min<long long>(at, info.st_size));
 }
-
-// Large pages on Windows need a privilege users do not have: plain memory.
-TLargePageBuffer::TLargePageBuffer(std::size_t size)
-    : FMemory(new char[size])
-{
-}
-
-void TLargePageBuffer::TRelease::operator()(char* memory) const noexcept
-{
-    delete[] memory;
-}

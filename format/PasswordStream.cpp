@@ -12,8 +12,6 @@ namespace {
 // bytes are still in the first-level cache when Base64 reads them, and whole
 // groups of three. Also far inside the library's 32-bit sizes.
 constexpr std::size_t EncryptPiece = std::size_t { 48 } << 10;
-// Characters decoded, then deciphered in place, in one go.
-constexpr std::size_t DecryptPiece = std::size_t { 64 } << 10;
 
 } // namespace
 
@@ -64,10 +62,15 @@ void TPasswordEncryptStream::Finish(std::string& text)
     text.resize(at + Finish(text.data() + at));
 }
 
-TPasswordDecryptStream::TPasswordDecryptStream(std::string_view password)
+TPasswordDecipher::TPasswordDecipher(std::string_view password)
     : FCipher(nullptr)
 {
     SetPasswordKey(FCipher, password);
+}
+
+void TPasswordDecipher::Decipher(std::uint8_t* bytes, std::size_t size)
+{
+    FCipher.DecryptCfb8(bytes, bytes, static_cast<std::uint32_t>(size));
 }
 
 std::size_t TPasswordTextDecoder::Decode(std::string_view text, std::uint8_t* bytes)
@@ -94,26 +97,4 @@ std::size_t TPasswordTextDecoder::Decode(std::string_view text, std::uint8_t* by
         }
     }
     return decoded;
-}
-
-std::size_t TPasswordDecryptStream::Write(std::string_view text, char* plain)
-{
-    auto* bytes = reinterpret_cast<std::uint8_t*>(plain);
-    std::size_t written = 0;
-    while (!text.empty()) {
-        const std::string_view piece = text.substr(0, DecryptPiece);
-        text.remove_prefix(piece.size());
-        const std::size_t decoded = FDecoder.Decode(piece, bytes);
-        FCipher.DecryptCfb8(bytes, bytes, static_cast<std::uint32_t>(decoded));
-        bytes += decoded;
-        written += decoded;
-    }
-    return written;
-}
-
-void TPasswordDecryptStream::Write(std::string_view text, std::string& plain)
-{
-    const std::size_t at = plain.size();
-    plain.resize(at + MaxPlainSize(text.size()));
-    plain.resize(at + Write(text, plain.data() + at));
 }

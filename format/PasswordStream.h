@@ -13,7 +13,8 @@
 // The password text format produced and read in pieces of any size, in
 // constant memory: the CFB-8 chain of one keyed cipher runs on from piece to
 // piece, and Base64 is worked in whole groups. For any split of the input the
-// output equals EncryptWithPassword / DecryptWithPassword of the whole.
+// output equals EncryptWithPassword / DecryptWithPassword of the whole
+// (decryption in its two halves here; ClassicDecryption.h joins them).
 //
 // Each call works a cache-sized piece at a time: cipher and Base64 run over
 // the same piece while it is in the cache, straight into the caller's buffer.
@@ -62,25 +63,14 @@ private:
     std::size_t FWaitingCount = 0;
 };
 
-class TPasswordDecryptStream {
+// The cipher half of decryption on its own: cipher bytes deciphered in place,
+// the CFB-8 chain of one keyed cipher running on from piece to piece.
+class TPasswordDecipher {
 public:
-    explicit TPasswordDecryptStream(std::string_view password);
+    explicit TPasswordDecipher(std::string_view password);
 
-    // The most bytes one Write of size characters puts out.
-    static constexpr std::size_t MaxPlainSize(std::size_t size) noexcept
-    {
-        return TPasswordTextDecoder::MaxBytes(size);
-    }
-
-    // Writes to plain the bytes of every whole group of four characters so
-    // far, decoded as TPasswordTextDecoder does and deciphered, and returns
-    // their count. plain holds MaxPlainSize(text.size()) bytes.
-    std::size_t Write(std::string_view text, char* plain);
-
-    // The same, appended to plain.
-    void Write(std::string_view text, std::string& plain);
+    void Decipher(std::uint8_t* bytes, std::size_t size);
 
 private:
     TMLC_rijndael FCipher;
-    TPasswordTextDecoder FDecoder;
 };

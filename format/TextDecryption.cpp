@@ -3,7 +3,6 @@
 
 #include "AgeStreams.h"
 #include "MLCwipe.h"
-#include "PasswordStream.h"
 
 #include <utility>
 
@@ -13,19 +12,17 @@ namespace {
 // any mark takes to tell, and white space before it.
 constexpr std::size_t MaxUndecidedStart = std::size_t { 64 } << 10;
 
-// A format's stream as a stage: what each piece releases goes to the sink.
-template <class TStream> class TStreamStage final : public TDecipherStage {
+// The age format's stream as a stage: what each piece releases goes to the sink.
+class TAgeStage final : public TDecipherStage {
 public:
-    // What the stream is made from: a password, or an age identity.
-    template <class TKey>
-    TStreamStage(TKey&& key, TPlainSink& sink)
-        : FStream(std::forward<TKey>(key))
+    TAgeStage(std::unique_ptr<TAgeIdentity> identity, TPlainSink& sink)
+        : FStream(std::move(identity))
         , FSink(sink)
     {
     }
-    ~TStreamStage() override { WipeStorage(FPlain); }
-    TStreamStage(const TStreamStage&) = delete;
-    TStreamStage& operator=(const TStreamStage&) = delete;
+    ~TAgeStage() override { WipeStorage(FPlain); }
+    TAgeStage(const TAgeStage&) = delete;
+    TAgeStage& operator=(const TAgeStage&) = delete;
 
     void Write(std::string_view text) override
     {
@@ -35,16 +32,13 @@ public:
     }
     void Finish() override
     {
-        // The classic line has nothing left at the end; an age text its last chunk.
-        if constexpr (requires { FStream.Finish(FPlain); }) {
-            FPlain.clear();
-            FStream.Finish(FPlain);
-            FSink.Write(FPlain);
-        }
+        FPlain.clear();
+        FStream.Finish(FPlain);
+        FSink.Write(FPlain);
     }
 
 private:
-    TStream FStream;
+    TAgeDecryptStream FStream;
     TPlainSink& FSink;
     std::string FPlain;
 };
@@ -57,20 +51,15 @@ public:
 
 } // namespace
 
-std::unique_ptr<TDecipherStage> MakeLenientClassicStage(std::string_view password, TPlainSink& sink)
-{
-    return std::make_unique<TStreamStage<TPasswordDecryptStream>>(password, sink);
-}
-
 std::unique_ptr<TAgeIdentity> MakeAgePasswordIdentity(std::string_view password)
 {
     return std::make_unique<TAgePasswordIdentity>(password);
 }
 
 TTextDecryption::TTextDecryption(
-    std::string_view password, TPlainSink& sink, TClassicStageMaker classic, TAgeIdentityMaker age)
+    std::string_view password, TPlainSink& sink, TClassicStageOptions classic, TAgeIdentityMaker age)
     : FSink(sink)
-    , FClassic(std::move(classic))
+    , FClassic(classic)
     , FAge(std::move(age))
     , FPassword(std::string(password))
 {
@@ -80,9 +69,9 @@ void TTextDecryption::Start(TEncryptedTextKind kind)
 {
     FKind = kind;
     if (kind == TEncryptedTextKind::Classic)
-        FStage = FClassic(FPassword.View(), FSink);
+        FStage = MakeClassicStage(FPassword.View(), FSink, FClassic);
     else
-        FStage = std::make_unique<TStreamStage<TAgeDecryptStream>>(FAge(FPassword.View()), FSink);
+        FStage = std::make_unique<TAgeStage>(FAge(FPassword.View()), FSink);
     FPassword.Clear();
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "AgeIdentity.h"
+#include "ClassicDecryption.h"
+#include "DecipherStage.h"
 #include "EncryptedTextKind.h"
 #include "SecretBytes.h"
 
@@ -16,33 +18,6 @@
 // binary header, else the classic line); that format's stage deciphers every
 // piece and hands the plain bytes to the sink in their order.
 
-// Where the plain bytes go, as soon as they are released. An age text
-// releases only authenticated chunks.
-class TPlainSink {
-public:
-    virtual void Write(std::string_view plain) = 0;
-
-protected:
-    ~TPlainSink() = default;
-};
-
-// One format's deciphering: the text's pieces in, plain bytes to the sink.
-class TDecipherStage {
-public:
-    virtual ~TDecipherStage() = default;
-    virtual void Write(std::string_view text) = 0;
-    // Throws when the text ended before it was whole.
-    virtual void Finish() = 0;
-};
-
-// Makes the classic line's stage: a caller may check the text more strictly,
-// or decipher it on a thread of its own. The password is wiped after the call.
-using TClassicStageMaker = std::function<std::unique_ptr<TDecipherStage>(std::string_view password, TPlainSink& sink)>;
-
-// The classic line read as the window reads it: white space left out, any
-// other byte decoded as the one-call DecryptWithPassword does.
-std::unique_ptr<TDecipherStage> MakeLenientClassicStage(std::string_view password, TPlainSink& sink);
-
 // Makes what opens an age text from the password: a password identity, or
 // for a fuzzer one that needs no key derivation.
 using TAgeIdentityMaker = std::function<std::unique_ptr<TAgeIdentity>(std::string_view password)>;
@@ -51,12 +26,13 @@ std::unique_ptr<TAgeIdentity> MakeAgePasswordIdentity(std::string_view password)
 
 class TTextDecryption {
 public:
-    // Keeps a copy of the password until the format is known.
-    TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageMaker classic = MakeLenientClassicStage,
+    // Keeps a copy of the password until the format is known. classic: how
+    // the classic line's stage reads and where it deciphers.
+    TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageOptions classic = {},
         TAgeIdentityMaker age = MakeAgePasswordIdentity);
 
     // Throws EForeignText for an armoured block of another program, EAgeFormat
-    // for a faulty age text, or the classic stage's errors.
+    // for a faulty age text, or ENotEncryptedText from a strict classic stage.
     void Write(std::string_view text);
     void Finish();
 
@@ -67,7 +43,7 @@ private:
     void Start(TEncryptedTextKind kind);
 
     TPlainSink& FSink;
-    TClassicStageMaker FClassic;
+    TClassicStageOptions FClassic;
     TAgeIdentityMaker FAge;
     TSecretBytes FPassword;
     std::string FStart; // the first characters while they cannot yet tell the format

@@ -48,7 +48,7 @@ struct TVerdict {
 TVerdict Decrypt(const std::vector<std::string_view>& pieces)
 {
     TStringSink sink;
-    TTextDecryption decryption(Password, sink, MakeLenientClassicStage, FixedFileKey);
+    TTextDecryption decryption(Password, sink, {}, FixedFileKey);
     TVerdict verdict;
     try {
         for (const std::string_view piece : pieces)

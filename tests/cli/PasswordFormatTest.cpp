@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 // The encrypted text format against OpenSSL, and the edge cases of the
 // one-call commands.
+#include "ClassicDecryption.h"
 #include "OpenSslReference.h"
 #include "PasswordCommands.h"
 #include "PasswordStream.h"
@@ -29,6 +30,12 @@ std::string MiB()
         bytes[i] = static_cast<char>(i * 167 + (i >> 9));
     return bytes;
 }
+
+class TClassicStageSink final : public TPlainSink {
+public:
+    void Write(std::string_view plain) override { Bytes.append(plain); }
+    std::string Bytes;
+};
 
 std::string StreamEncrypted(const std::string& password, const std::string& text)
 {
@@ -87,10 +94,11 @@ TEST(PasswordCommands, WhiteSpaceInOrBehindTheTextIsIgnored)
     };
     for (const auto& variant : variants) {
         EXPECT_EQ(DecryptWithPassword("pw", variant), text) << variant;
-        TPasswordDecryptStream stream("pw");
-        std::string plain;
-        stream.Write(variant, plain);
-        EXPECT_EQ(plain, text) << variant;
+        TClassicStageSink plain;
+        const auto stage = MakeClassicStage("pw", plain);
+        stage->Write(variant);
+        stage->Finish();
+        EXPECT_EQ(plain.Bytes, text) << variant;
     }
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
-#include "MLCrijndael.h"
-#include "TextDecryption.h"
+#include "DecipherStage.h"
+#include "PasswordStream.h"
 
 #include <array>
 #include <condition_variable>
@@ -13,11 +13,11 @@
 #include <string_view>
 #include <thread>
 
-// The second half of decrypt on a thread of its own: deciphers the cipher
-// bytes handed over, piece after piece in their order, and writes them to
-// the output, while the caller reads and decodes the next pieces. Reading the
-// text in (a copy by the kernel) and Base64 decoding then cost the program no
-// time beside the cipher on a machine with a second core.
+// The second half of the classic line's decryption on a thread of its own:
+// deciphers the cipher bytes handed over, piece after piece in their order,
+// and writes them to the output, while the caller reads and decodes the next
+// pieces. Reading the text in (a copy by the kernel) and Base64 decoding then
+// cost no time beside the cipher on a machine with a second core.
 class TDecipheringWriter {
 public:
     static constexpr std::size_t PieceCount = 9;
@@ -49,7 +49,7 @@ private:
     void WriteHandedOver() noexcept;
     void Stop() noexcept;
 
-    TMLC_rijndael FCipher;
+    TPasswordDecipher FDecipher;
     TPlainSink& FOutput;
     std::array<TPiece, PieceCount> FPieces {};
     std::mutex FMutex;

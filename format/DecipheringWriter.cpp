@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "DecipheringWriter.h"
 
-#include "PasswordCommands.h"
-
 namespace {
 
 // Reading and decoding outpace the cipher, so the reading side mostly waits
@@ -15,10 +13,9 @@ constexpr std::size_t RefillAt = 2;
 
 TDecipheringWriter::TDecipheringWriter(
     std::string_view password, TPlainSink& output, std::uint8_t* ring, std::size_t pieceSize)
-    : FCipher(nullptr)
+    : FDecipher(password)
     , FOutput(output)
 {
-    SetPasswordKey(FCipher, password);
     for (std::size_t i = 0; i < PieceCount; ++i)
         FPieces[i] = { ring + i * pieceSize, 0 };
     FThread = std::thread([this] { WriteHandedOver(); });
@@ -80,7 +77,7 @@ void TDecipheringWriter::WriteHandedOver() noexcept
             piece = &FPieces[FWritten % PieceCount];
         }
         try {
-            FCipher.DecryptCfb8(piece->Bytes, piece->Bytes, static_cast<std::uint32_t>(piece->Size));
+            FDecipher.Decipher(piece->Bytes, piece->Size);
             FOutput.Write({ reinterpret_cast<const char*>(piece->Bytes), piece->Size });
         } catch (...) {
             {
