@@ -28,8 +28,11 @@ console_lines_at_least() { [ "$(wc -l <"$console_log")" -ge "$1" ]; }
 # then_type is set, that text typed too, once the program has taken the
 # password (the line break it writes after it). The console stays open
 # until the test UNTIL holds. The console's side is UTF-8, as a user's
-# terminal is, and Ctrl+Z reaches it as a key, as on a Windows console,
-# not as the terminal's stop signal.
+# terminal is. The terminal is made raw before Wine starts: on a loaded
+# machine a password typed as soon as its prompt showed was once echoed by
+# the terminal and its Enter never taken, as if Wine's console had not yet
+# made it raw. Raw, Ctrl+Z reaches the console as a key, as on Windows, not
+# as the terminal's stop signal.
 typed() {
     local line=$1 until=$2 prompts=1
     shift 2
@@ -41,6 +44,6 @@ typed() {
         [ -z "${then_type:-}" ] || { console_waits console_lines_at_least "$prompts" && printf '%s' "$then_type"; }
         # shellcheck disable=SC2086 # the test's words
         console_waits $until
-    ) | LC_ALL=C.UTF-8 timeout 180 script -qec "stty -isig; $(printf '%q ' "${console_program[@]}" "$@")" /dev/null \
+    ) | LC_ALL=C.UTF-8 timeout 180 script -qec "stty raw -echo; $(printf '%q ' "${console_program[@]}" "$@")" /dev/null \
         >"$console_log"
 }
