@@ -7,11 +7,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
 #if QT_CONFIG(settings)
 #include <QSettings>
+#endif
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
 #endif
 
 namespace {
@@ -79,4 +86,17 @@ void SetUpApplication(QApplication& application)
     StoreNoSettings();
     EnsureTahoma();
     QApplication::setFont(TahomaFont(WindowFontHeight));
+}
+
+void KeepPluginsInProgramFolder()
+{
+#ifdef _WIN32
+    // The longest path Windows has.
+    std::wstring program(32768, L'\0');
+    const DWORD length = ::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    if (length == 0 || length >= program.size())
+        return; // Qt's own paths then, as before
+    program.resize(length);
+    QApplication::setLibraryPaths({ QFileInfo(QString::fromStdWString(program)).absolutePath() });
+#endif
 }

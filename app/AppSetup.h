@@ -8,6 +8,13 @@ class QApplication;
 // and that Qt's own dialogs keep no settings file.
 void SetUpApplication(QApplication& application);
 
+// Before the application object exists: Qt loads plugins only from the
+// program's own folder, where the package puts them. On Windows Qt takes the
+// folder above the program for its installation when that holds
+// lib/libQt6Core.a, and would load any DLL in its plugins folder into the
+// program. Elsewhere Qt's plugins stay where the system installed them.
+void KeepPluginsInProgramFolder();
+
 // Tahoma at a character height in pixels.
 class QFont;
 QFont TahomaFont(int pixelHeight);

@@ -46,6 +46,7 @@ int main(int argc, char** argv)
             stderr));
         return 1;
     }
+    KeepPluginsInProgramFolder();
     QApplication application(argc, argv);
     SetUpApplication(application);
     // What QApplication left of the arguments, without its own options.

@@ -10,6 +10,8 @@
 #include "AgeIdentity.h"
 #include "AgeProgram.h"
 #include "AgeStreams.h"
+#include "BenchFiles.h"
+#include "HighWaterMark.h"
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -32,34 +34,13 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* Password = "benchmark password";
 constexpr std::int64_t OneMiB = std::int64_t { 1 } << 20;
-
-std::string Message(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(i * 131 + (i >> 8));
-    return bytes;
-}
 
 // The files the programs read, made once per size: the plain bytes and an
 // armoured age text of them (written by age, which both then read).
 class Workspace {
 public:
-    Workspace()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "marrowleaf-age-bench.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        FFolder = pattern;
-        std::ofstream(Path("password"), std::ios::binary) << Password;
-    }
-    ~Workspace() { std::filesystem::remove_all(FFolder); }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    std::string Path(const std::string& name) const { return FFolder + "/" + name; }
+    std::string Path(const std::string& name) const { return FFolder.Path(name); }
 
     void Prepare(std::int64_t size)
     {
@@ -67,13 +48,13 @@ public:
             return;
         const std::string plain = Path("plain-" + std::to_string(size));
         std::ofstream(plain, std::ios::binary) << Message(static_cast<std::size_t>(size));
-        if (RunAgeProgram({ "-p", "-a", "-o", Path("text-" + std::to_string(size)), plain }, Password).Status != 0)
+        if (RunAgeProgram({ "-p", "-a", "-o", Path("text-" + std::to_string(size)), plain }, BenchPassword).Status != 0)
             std::abort();
         FPrepared[size] = true;
     }
 
 private:
-    std::string FFolder;
+    TBenchFolder FFolder { "marrowleaf-age-bench" };
     std::map<std::int64_t, bool> FPrepared;
 };
 
@@ -81,16 +62,6 @@ Workspace& Files()
 {
     static Workspace workspace;
     return workspace;
-}
-
-long HighWaterKiB(pid_t child)
-{
-    std::ifstream status("/proc/" + std::to_string(child) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
-    return 0;
 }
 
 struct TProcessRun {
@@ -139,7 +110,7 @@ TProcessRun RunAge(const std::vector<std::string>& arguments)
 {
     TProcessRun run;
     const auto start = std::chrono::steady_clock::now();
-    const TAgeRun age = RunAgeProgram(arguments, Password);
+    const TAgeRun age = RunAgeProgram(arguments, BenchPassword);
     run.WallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.Status = age.Status;
     run.PeakKiB = age.PeakKiB;
@@ -209,7 +180,7 @@ void ScryptOurs(benchmark::State& state)
 {
     TAgeFileKey fileKey;
     for (auto _ : state)
-        benchmark::DoNotOptimize(WrapWithPassword(Password, fileKey, static_cast<int>(state.range(0))));
+        benchmark::DoNotOptimize(WrapWithPassword(BenchPassword, fileKey, static_cast<int>(state.range(0))));
 }
 
 void ScryptLibsodium(benchmark::State& state)
@@ -219,8 +190,8 @@ void ScryptLibsodium(benchmark::State& state)
     const std::string salt = "age-encryption.org/v1/scrypt0123456789abcdef";
     unsigned char key[32];
     for (auto _ : state)
-        benchmark::DoNotOptimize(crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const uint8_t*>(Password),
-            std::strlen(Password), reinterpret_cast<const uint8_t*>(salt.data()), salt.size(),
+        benchmark::DoNotOptimize(crypto_pwhash_scryptsalsa208sha256_ll(reinterpret_cast<const uint8_t*>(BenchPassword),
+            std::strlen(BenchPassword), reinterpret_cast<const uint8_t*>(salt.data()), salt.size(),
             std::uint64_t { 1 } << state.range(0), 8, 1, key, sizeof key));
 }
 

@@ -2,6 +2,8 @@
 // The password commands beside the OpenSSL pipeline that does the same work,
 // and marrowleaf-cli against the rate of the library's own CFB-8 and in
 // memory on a large input.
+#include "BenchFiles.h"
+#include "HighWaterMark.h"
 #include "MLCcpu.h"
 #include "MLCrijndael.h"
 #include "MLCsha1.h"
@@ -32,16 +34,7 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* Password = "benchmark password";
 constexpr std::int64_t OneMiB = std::int64_t { 1 } << 20;
-
-std::string Message(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(i * 131 + (i >> 8));
-    return bytes;
-}
 
 // The files every benchmark reads, made once per size: the plain bytes, their
 // encrypted text and the password, plus the key and vector in hex for
@@ -50,19 +43,11 @@ class Workspace {
 public:
     Workspace()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "marrowleaf-bench.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        FFolder = pattern;
-        std::ofstream(Path("password"), std::ios::binary) << Password;
-
-        const OpenSslPasswordKey key = OpenSslKeyOfPassword(Password);
+        const OpenSslPasswordKey key = OpenSslKeyOfPassword(BenchPassword);
         FKeyHex = ToHex(Bytes(std::begin(key.Key), std::end(key.Key)));
         FIvHex = ToHex(Bytes(std::begin(key.Iv), std::end(key.Iv)));
     }
-    ~Workspace() { std::filesystem::remove_all(FFolder); }
-
-    std::string Path(const std::string& name) const { return FFolder + "/" + name; }
+    std::string Path(const std::string& name) const { return FFolder.Path(name); }
     const std::string& KeyHex() const { return FKeyHex; }
     const std::string& IvHex() const { return FIvHex; }
 
@@ -73,12 +58,13 @@ public:
             return;
         const std::string plain = Message(static_cast<std::size_t>(size));
         std::ofstream(Path("plain-" + std::to_string(size)), std::ios::binary) << plain;
-        std::ofstream(Path("text-" + std::to_string(size)), std::ios::binary) << EncryptWithPassword(Password, plain);
+        std::ofstream(Path("text-" + std::to_string(size)), std::ios::binary)
+            << EncryptWithPassword(BenchPassword, plain);
         FPrepared[size] = true;
     }
 
 private:
-    std::string FFolder;
+    TBenchFolder FFolder { "marrowleaf-bench" };
     std::string FKeyHex;
     std::string FIvHex;
     std::map<std::int64_t, bool> FPrepared;
@@ -99,15 +85,15 @@ void EncryptOurs(benchmark::State& state)
 {
     const std::string plain = Message(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(EncryptWithPassword(Password, plain));
+        benchmark::DoNotOptimize(EncryptWithPassword(BenchPassword, plain));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void DecryptOurs(benchmark::State& state)
 {
-    const std::string text = EncryptWithPassword(Password, Message(static_cast<std::size_t>(state.range(0))));
+    const std::string text = EncryptWithPassword(BenchPassword, Message(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state)
-        benchmark::DoNotOptimize(DecryptWithPassword(Password, text));
+        benchmark::DoNotOptimize(DecryptWithPassword(BenchPassword, text));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -166,7 +152,7 @@ WallAndCpu LibraryCfb8Seconds(std::int64_t size, bool decrypt)
     TMLC_rijndael cipher(nullptr);
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = ThreadCpuSeconds();
-    cipher.SetKeyFromPassword(Password, TMLC_sha1::Class);
+    cipher.SetKeyFromPassword(BenchPassword, TMLC_sha1::Class);
     for (std::size_t at = 0; at < bytes.size(); at += OneMiB) {
         auto* piece = bytes.data() + at;
         if (decrypt)
@@ -273,16 +259,6 @@ struct WatchedProcess {
     int Status = -1;
     long PeakKiB = 0; // the high-water mark of its resident memory
 };
-
-long HighWaterKiB(pid_t child)
-{
-    std::ifstream status("/proc/" + std::to_string(child) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 // Reads each running child's high-water mark from /proc until all have ended.
 // The kernel's own maximum in wait4 would not do: after posix_spawn it also

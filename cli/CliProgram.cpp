@@ -50,6 +50,7 @@ public:
     explicit TInput(const std::optional<std::string>& path)
         : FEndpoint(OpenInput(path))
         , FOwned(path.has_value())
+        , FTyped(TypedInputOn(FEndpoint.Fd))
         , FProgress(STDERR_FILENO, SizeLeft(FEndpoint.Fd))
     {
     }
@@ -64,7 +65,8 @@ public:
     // Reads up to ReadSize bytes into buffer; none means the end.
     std::string_view Read(char* buffer) const
     {
-        const ssize_t got = ReadSome(FEndpoint.Fd, buffer, ReadSize);
+        const ssize_t got
+            = FTyped ? static_cast<ssize_t>(FTyped->Read(buffer, ReadSize)) : ReadSome(FEndpoint.Fd, buffer, ReadSize);
         if (got < 0)
             throw ECliFailure(WithReason("cannot read " + FEndpoint.Name, errno));
         FProgress.Advance(static_cast<std::size_t>(got));
@@ -74,6 +76,7 @@ public:
 private:
     TEndpoint FEndpoint;
     bool FOwned;
+    std::unique_ptr<TTypedInput> FTyped; // where the text is typed on a console
     // Counting what was read changes nothing a reader of the input sees.
     mutable TProgressDisplay FProgress;
 };

@@ -27,6 +27,19 @@ bool IsOpenDescriptor(int fd);
 // meant for standard error would otherwise go into it.
 void OpenNullOnClosedStandardDescriptors();
 
+// Text typed on a console as the input, read as the window would take the
+// same keys: on Windows the bytes of the ANSI code page (a character it
+// cannot represent is refused with its place), lines ending in CR LF, and
+// Ctrl+Z at the start of a line ending the text. Null where fd is no
+// console, and on POSIX, where a terminal's bytes are read as they are.
+class TTypedInput {
+public:
+    virtual ~TTypedInput() = default;
+    // Up to size bytes of the text; none at its end.
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
+std::unique_ptr<TTypedInput> TypedInputOn(int fd);
+
 // A descriptor open for reading, not handed on to other programs; -1 with
 // errno set when the file cannot be opened.
 int OpenForReading(const std::string& path);

@@ -33,6 +33,11 @@ void OpenNullOnClosedStandardDescriptors()
     }
 }
 
+std::unique_ptr<TTypedInput> TypedInputOn(int)
+{
+    return nullptr;
+}
+
 int OpenForReading(const std::string& path)
 {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "TerminalPrompt.h"
 
+#include "AnsiCodePage.h"
 #include "CliErrors.h"
 #include "ConsoleLine.h"
 #include "MLCwipe.h"
@@ -106,33 +107,29 @@ int NextUnits(std::string_view text, std::size_t& at, wchar_t (&units)[2])
     return 2;
 }
 
-// The password as the window makes it from the same keys: the bytes of the
-// system's ANSI code page (UTF-8 where that is the code page), so that a text
+// The password as the window makes it from the same keys, so that a text
 // encrypted in one program decrypts in the other. A character the code page
-// cannot represent is refused, not changed into a look-alike or a question
-// mark, which would be another password; the message gives its place in the
-// line, not the character, which would put part of the password on the screen.
+// cannot represent is refused; the message gives its place in the line, not
+// the character, which would put part of the password on the screen.
 TSecretBytes InAnsiCodePage(TSecretBytes utf8)
 {
-    const UINT page = ::GetACP();
-    if (page == CP_UTF8)
+    const TAnsiCodePage page;
+    if (page.Number() == CP_UTF8)
         return utf8;
     TSecretBytes bytes;
     const std::string_view text = utf8.View();
     wchar_t units[2] {};
-    char encoded[8] {};
+    char encoded[TAnsiCodePage::MaxBytes] {};
     const TWipeOnExit wipeUnits(units, sizeof units);
     const TWipeOnExit wipeEncoded(encoded, sizeof encoded);
     std::size_t place = 0;
     for (std::size_t at = 0; at < text.size();) {
         const int count = NextUnits(text, at, units);
         ++place;
-        BOOL usedDefault = FALSE;
-        const int size = ::WideCharToMultiByte(
-            page, WC_NO_BEST_FIT_CHARS, units, count, encoded, static_cast<int>(sizeof encoded), nullptr, &usedDefault);
-        if (size <= 0 || usedDefault)
+        const int size = page.Encode(units, count, encoded);
+        if (size == 0)
             throw ECliFailure("character " + std::to_string(place)
-                + " of the password is not in this system's code page (" + std::to_string(page) + ")");
+                + " of the password is not in this system's code page (" + std::to_string(page.Number()) + ")");
         for (int i = 0; i < size; ++i)
             AppendPasswordByte(bytes, encoded[i], "the console");
     }

@@ -321,6 +321,14 @@ bool TTextSearch::AcceptsBounds(const TByteDocument& document, std::size_t from,
     return !FOptions.WholeWords || (IsWordBoundary(document, from) && IsWordBoundary(document, to));
 }
 
+std::optional<TByteRange> TTextSearch::MatchAt(const TByteDocument& document, std::size_t pos) const
+{
+    const auto end = MatchEnd(document, pos);
+    if (end && AcceptsBounds(document, pos, *end))
+        return TByteRange { pos, *end };
+    return std::nullopt;
+}
+
 std::optional<TByteRange> TTextSearch::FindForward(const TByteDocument& document, std::size_t from) const
 {
     if (Empty())
@@ -330,10 +338,7 @@ std::optional<TByteRange> TTextSearch::FindForward(const TByteDocument& document
     std::size_t base = 0;
     for (const std::string_view run : pieces.Runs) {
         const auto offer = [&](std::size_t i) {
-            const std::size_t pos = base + i;
-            const auto end = MatchEnd(document, pos);
-            if (end && AcceptsBounds(document, pos, *end))
-                found = TByteRange { pos, *end };
+            found = MatchAt(document, base + i);
             return found.has_value();
         };
         if (from < base + run.size() && TStartScan(run, FFirst, FSecond).Up(from > base ? from - base : 0, offer))
@@ -356,10 +361,7 @@ std::optional<TByteRange> TTextSearch::FindBackward(const TByteDocument& documen
         if (before <= base)
             continue;
         const auto offer = [&](std::size_t i) {
-            const std::size_t pos = base + i;
-            const auto end = MatchEnd(document, pos);
-            if (end && AcceptsBounds(document, pos, *end))
-                found = TByteRange { pos, *end };
+            found = MatchAt(document, base + i);
             return found.has_value();
         };
         if (TStartScan(run, FFirst, FSecond).Down(std::min(run.size(), before - base), offer))

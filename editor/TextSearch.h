@@ -64,6 +64,8 @@ private:
     // The end of the pattern's characters read from pos, if they are there.
     std::optional<std::size_t> MatchEnd(const TByteDocument& document, std::size_t pos) const;
     bool AcceptsBounds(const TByteDocument& document, std::size_t from, std::size_t to) const;
+    // The match that starts at pos, within the options' bounds, if there is one.
+    std::optional<TByteRange> MatchAt(const TByteDocument& document, std::size_t pos) const;
     bool IsStop(const TByteDocument& document, std::size_t pos) const;
     bool IsWordBoundary(const TByteDocument& document, std::size_t pos) const;
     // The bytes that can begin a character the unit matches; patternByte

@@ -31,7 +31,9 @@ constexpr std::array<TTextClass, 256> TextClasses = [] {
     throw ENotEncryptedText("not an encrypted text: " + fault);
 }
 
-std::string Shown(char c)
+} // namespace
+
+std::string ShownByte(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
     if (byte > ' ' && byte < 0x7f)
@@ -40,8 +42,6 @@ std::string Shown(char c)
     static_cast<void>(std::snprintf(hex, sizeof hex, "0x%02X", byte));
     return std::string("byte ") + hex;
 }
-
-} // namespace
 
 void TEncryptedTextCheck::Check(std::string_view piece)
 {
@@ -60,7 +60,7 @@ void TEncryptedTextCheck::Check(std::string_view piece)
         if (kind == TTextClass::WhiteSpace)
             continue;
         if (kind == TTextClass::Other)
-            Refuse(Shown(piece[i]) + " at byte " + std::to_string(offset) + " is not a Base64 character");
+            Refuse(ShownByte(piece[i]) + " at byte " + std::to_string(offset) + " is not a Base64 character");
         const unsigned place = static_cast<unsigned>(FCharacters % 4);
         if (place == 0)
             FGroupStart = offset;

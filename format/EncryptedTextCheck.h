@@ -38,6 +38,11 @@ private:
     unsigned FPadding = 0; // "=" seen so far
 };
 
+// How a fault names a byte: in quotes when it is printable ASCII, else as
+// "byte 0x.." (a control character or a piece of UTF-8 shown as such would
+// garble the message).
+std::string ShownByte(char c);
+
 // The first fault of a whole text, as ENotEncryptedText tells it; empty for
 // an encrypted text.
 std::string EncryptedTextFault(std::string_view text);

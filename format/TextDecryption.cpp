@@ -15,8 +15,8 @@ constexpr std::size_t MaxUndecidedStart = std::size_t { 64 } << 10;
 // The age format's stream as a stage: what each piece releases goes to the sink.
 class TAgeStage final : public TDecipherStage {
 public:
-    TAgeStage(std::string_view password, TPlainSink& sink)
-        : FStream(password)
+    TAgeStage(std::unique_ptr<TAgeIdentity> identity, TPlainSink& sink)
+        : FStream(std::move(identity))
         , FSink(sink)
     {
     }
@@ -51,9 +51,16 @@ public:
 
 } // namespace
 
-TTextDecryption::TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageOptions classic)
+std::unique_ptr<TAgeIdentity> MakeAgePasswordIdentity(std::string_view password)
+{
+    return std::make_unique<TAgePasswordIdentity>(password);
+}
+
+TTextDecryption::TTextDecryption(
+    std::string_view password, TPlainSink& sink, TClassicStageOptions classic, TAgeIdentityMaker age)
     : FSink(sink)
     , FClassic(classic)
+    , FAge(std::move(age))
     , FPassword(std::string(password))
 {
 }
@@ -64,7 +71,7 @@ void TTextDecryption::Start(TEncryptedTextKind kind)
     if (kind == TEncryptedTextKind::Classic)
         FStage = MakeClassicStage(FPassword.View(), FSink, FClassic);
     else
-        FStage = std::make_unique<TAgeStage>(FPassword.View(), FSink);
+        FStage = std::make_unique<TAgeStage>(FAge(FPassword.View()), FSink);
     FPassword.Clear();
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
+#include "AgeIdentity.h"
 #include "ClassicDecryption.h"
 #include "DecipherStage.h"
 #include "EncryptedTextKind.h"
 #include "SecretBytes.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,11 +18,18 @@
 // binary header, else the classic line); that format's stage deciphers every
 // piece and hands the plain bytes to the sink in their order.
 
+// Makes what opens an age text from the password: a password identity, or
+// for a fuzzer one that needs no key derivation.
+using TAgeIdentityMaker = std::function<std::unique_ptr<TAgeIdentity>(std::string_view password)>;
+
+std::unique_ptr<TAgeIdentity> MakeAgePasswordIdentity(std::string_view password);
+
 class TTextDecryption {
 public:
     // Keeps a copy of the password until the format is known. classic: how
     // the classic line's stage reads and where it deciphers.
-    TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageOptions classic = {});
+    TTextDecryption(std::string_view password, TPlainSink& sink, TClassicStageOptions classic = {},
+        TAgeIdentityMaker age = MakeAgePasswordIdentity);
 
     // Throws EForeignText for an armoured block of another program, EAgeFormat
     // for a faulty age text, or ENotEncryptedText from a strict classic stage.
@@ -35,6 +44,7 @@ private:
 
     TPlainSink& FSink;
     TClassicStageOptions FClassic;
+    TAgeIdentityMaker FAge;
     TSecretBytes FPassword;
     std::string FStart; // the first characters while they cannot yet tell the format
     std::optional<TEncryptedTextKind> FKind;

@@ -7,7 +7,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -16,16 +15,6 @@
 namespace {
 
 constexpr std::string_view Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Shown(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > ' ' && byte < 0x7f)
-        return std::string { '\'', c, '\'' };
-    char hex[8];
-    static_cast<void>(std::snprintf(hex, sizeof hex, "0x%02X", byte));
-    return std::string("byte ") + hex;
-}
 
 // The rules, one character at a time: the alphabet and white space; "=" only
 // in the third or fourth place of a group and then only "=" to the end; a
@@ -43,7 +32,7 @@ std::string ModelVerdict(std::string_view text)
             continue;
         const bool isPadding = c == '=';
         if (!isPadding && Alphabet.find(c) == std::string_view::npos)
-            return refused + Shown(c) + " at byte " + std::to_string(at) + " is not a Base64 character";
+            return refused + ShownByte(c) + " at byte " + std::to_string(at) + " is not a Base64 character";
         if (characters % 4 == 0)
             groupStart = at;
         if (isPadding && characters % 4 < 2)

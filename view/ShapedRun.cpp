@@ -5,6 +5,9 @@
 
 #include <QChar>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 // Pieces are bounded, so that shaping a long run costs no more per row than
@@ -18,59 +21,37 @@ bool IsJoinerOrSelector(char32_t code) noexcept
         || (code >= 0xE0020 && code <= 0xE007F);
 }
 
+template <class TValue, std::size_t Size>
+constexpr bool OneOf(TValue value, const std::array<TValue, Size>& values) noexcept
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+constexpr std::array MarkCategories { QChar::Mark_NonSpacing, QChar::Mark_SpacingCombining, QChar::Mark_Enclosing };
+
+// Right-to-left letters, and the marks that embed, override or isolate a run.
+constexpr std::array RightToLeftOrEmbedding { QChar::DirR, QChar::DirAL, QChar::DirRLE, QChar::DirRLO, QChar::DirLRE,
+    QChar::DirLRO, QChar::DirPDF, QChar::DirRLI, QChar::DirLRI, QChar::DirFSI, QChar::DirPDI };
+
+// Scripts whose letters keep one shape whatever their neighbours.
+constexpr std::array SimpleScripts { QChar::Script_Common, QChar::Script_Latin, QChar::Script_Greek,
+    QChar::Script_Cyrillic, QChar::Script_Armenian, QChar::Script_Georgian, QChar::Script_Ethiopic,
+    QChar::Script_Cherokee, QChar::Script_Han, QChar::Script_Hiragana, QChar::Script_Katakana, QChar::Script_Bopomofo,
+    QChar::Script_Yi };
+
 bool IsMark(char32_t code) noexcept
 {
-    switch (QChar::category(code)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
-    }
+    return OneOf(QChar::category(code), MarkCategories);
 }
 
 bool IsRightToLeftOrEmbedding(char32_t code) noexcept
 {
-    switch (QChar::direction(code)) {
-    case QChar::DirR:
-    case QChar::DirAL:
-    case QChar::DirRLE:
-    case QChar::DirRLO:
-    case QChar::DirLRE:
-    case QChar::DirLRO:
-    case QChar::DirPDF:
-    case QChar::DirRLI:
-    case QChar::DirLRI:
-    case QChar::DirFSI:
-    case QChar::DirPDI:
-        return true;
-    default:
-        return false;
-    }
+    return OneOf(QChar::direction(code), RightToLeftOrEmbedding);
 }
 
-// Scripts whose letters keep one shape whatever their neighbours.
 bool IsSimpleScript(char32_t code) noexcept
 {
-    switch (QChar::script(code)) {
-    case QChar::Script_Common:
-    case QChar::Script_Latin:
-    case QChar::Script_Greek:
-    case QChar::Script_Cyrillic:
-    case QChar::Script_Armenian:
-    case QChar::Script_Georgian:
-    case QChar::Script_Ethiopic:
-    case QChar::Script_Cherokee:
-    case QChar::Script_Han:
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana:
-    case QChar::Script_Bopomofo:
-    case QChar::Script_Yi:
-        return true;
-    default:
-        return false;
-    }
+    return OneOf(QChar::script(code), SimpleScripts);
 }
 
 } // namespace

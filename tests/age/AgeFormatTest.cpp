@@ -2,6 +2,7 @@
 // The age format's own parts: HKDF against RFC 5869, the streams against
 // themselves in any split, the armour as written, the telling apart of the
 // formats, and each fault of a small text refused for what it is.
+#include "AgeFaultText.h"
 #include "AgeHeader.h"
 #include "AgePrimitives.h"
 #include "AgeTestSupport.h"
@@ -14,24 +15,12 @@
 
 namespace {
 
-// Fast keys for tests that are not about the key derivation.
-constexpr int TestWorkFactor = 10;
-
 std::vector<std::uint8_t> FromHex(std::string_view hex)
 {
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
         bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
     return bytes;
-}
-
-std::string PlainOfSize(std::size_t size)
-{
-    std::string plain(size, '\0');
-    std::mt19937 random(static_cast<std::mt19937::result_type>(size));
-    for (char& c : plain)
-        c = static_cast<char>(random());
-    return plain;
 }
 
 TEST(AgeHkdf, MatchesRfc5869)
@@ -73,7 +62,7 @@ TEST(AgeStreams, AnySplitGivesTheWholeText)
 {
     constexpr std::size_t Chunk = AgeChunkSize;
     for (const std::size_t size : { std::size_t { 0 }, std::size_t { 1 }, Chunk - 1, Chunk, Chunk + 1, 3 * Chunk }) {
-        const std::string plain = PlainOfSize(size);
+        const std::string plain = RandomBytes(size);
         for (const std::size_t piece : { std::size_t { 1 } << 20, Chunk, std::size_t { 4099 }, std::size_t { 47 } }) {
             if (piece < 4000 && size > 2 * Chunk)
                 continue; // byte-sized pieces over the big text add time, not cases
@@ -97,7 +86,7 @@ TEST(AgeStreams, ChunksAreSealedAsTheFormatSays)
     // header of one stanza and the 16-byte nonce.
     TAgeEncryptStream encrypt("pass", TAgeOutput::Binary, "\n", TestWorkFactor);
     std::string binary;
-    encrypt.Write(PlainOfSize(AgeChunkSize + 1), binary);
+    encrypt.Write(RandomBytes(AgeChunkSize + 1), binary);
     encrypt.Finish(binary);
     const auto header = ParseAgeHeader(binary);
     ASSERT_TRUE(header);
@@ -110,7 +99,7 @@ TEST(AgeStreams, ChunksAreSealedAsTheFormatSays)
     // Fresh salt, file key and nonce each time: nothing repeats between two texts.
     TAgeEncryptStream again("pass", TAgeOutput::Binary, "\n", TestWorkFactor);
     std::string second;
-    again.Write(PlainOfSize(AgeChunkSize + 1), second);
+    again.Write(RandomBytes(AgeChunkSize + 1), second);
     again.Finish(second);
     EXPECT_NE(binary.substr(22, 40), second.substr(22, 40));
     EXPECT_NE(binary.substr(binary.size() - 100), second.substr(second.size() - 100));
@@ -119,7 +108,7 @@ TEST(AgeStreams, ChunksAreSealedAsTheFormatSays)
 TEST(AgeArmor, LinesOf64ColumnsWithTheChosenBreak)
 {
     for (const std::string_view lineBreak : { std::string_view("\n"), std::string_view("\r\n") }) {
-        const std::string text = AgeEncryptText("pass", PlainOfSize(1000), lineBreak, TestWorkFactor);
+        const std::string text = AgeEncryptText("pass", RandomBytes(1000), lineBreak, TestWorkFactor);
         std::vector<std::string> lines;
         std::size_t at = 0;
         for (std::size_t end; (end = text.find(lineBreak, at)) != std::string::npos; at = end + lineBreak.size())
@@ -132,7 +121,7 @@ TEST(AgeArmor, LinesOf64ColumnsWithTheChosenBreak)
             EXPECT_EQ(lines[i].size(), 64U) << i;
         EXPECT_LE(lines[lines.size() - 2].size(), 64U);
         EXPECT_EQ(text.find(lineBreak == "\n" ? "\r" : "\n\n"), std::string::npos);
-        EXPECT_EQ(AgeDecryptText("pass", text), PlainOfSize(1000));
+        EXPECT_EQ(AgeDecryptText("pass", text), RandomBytes(1000));
     }
 }
 
@@ -174,34 +163,10 @@ TEST(EncryptedTextKind, TellsTheFormatsApart)
     EXPECT_EQ(DetectEncryptedText("-----BEGIN PGP MESS", false), std::nullopt);
 }
 
-// A small text of three chunks (binary, to reach each part by offset), and
-// one mutation for each part.
-class AgeFaults : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        TAgeEncryptStream encrypt("pass", TAgeOutput::Binary, "\n", TestWorkFactor);
-        encrypt.Write(PlainOfSize(2 * AgeChunkSize + 100), Text);
-        encrypt.Finish(Text);
-        HeaderSize = ParseAgeHeader(Text)->Size;
-    }
-    static std::size_t ChunkAt(std::size_t index)
-    {
-        return HeaderSize + AgePayloadNonceSize + index * AgeSealedChunkSize;
-    }
-
-    static inline std::string Text;
-    static inline std::size_t HeaderSize = 0;
-};
+class AgeFaults : public TAgeFaultFixture<::testing::Test> { };
 
 TEST_F(AgeFaults, EachDamageIsRefusedForWhatItIs)
 {
-    const auto flip = [](std::size_t at) { return [at](std::string& t) { t[at] = static_cast<char>(t[at] ^ 0x04); }; };
-    // Another character of the alphabet in a Base64 field of the header.
-    const auto change = [](std::size_t at) { return [at](std::string& t) { t[at] = t[at] == 'A' ? 'B' : 'A'; }; };
-    const auto replace = [](std::string from, std::string to) {
-        return [from, to](std::string& t) { t.replace(t.find(from), from.size(), to); };
-    };
     const std::size_t stanzaLine = Text.find("-> ");
     const std::size_t bodyLine = Text.find('\n', stanzaLine) + 1;
     const std::size_t macLine = Text.find("--- ");
@@ -213,29 +178,29 @@ TEST_F(AgeFaults, EachDamageIsRefusedForWhatItIs)
         const char* Message;
     };
     const Case cases[] = {
-        { "version line", flip(3), TAgeFault::Header, "damaged age header: it does not start with" },
-        { "salt", change(stanzaLine + 12), TAgeFault::WrongPassword, "wrong password" },
-        { "wrapped file key", change(bodyLine + 5), TAgeFault::WrongPassword, "wrong password" },
-        { "MAC", change(macLine + 10), TAgeFault::HeaderMac, "damaged age header: its MAC does not match" },
-        { "nonce", flip(HeaderSize + 3), TAgeFault::Payload, "chunk 1 fails" },
-        { "first chunk", flip(ChunkAt(0) + 9), TAgeFault::Payload, "chunk 1 fails" },
-        { "second chunk's tag", flip(ChunkAt(2) - 1), TAgeFault::Payload, "chunk 2 fails" },
-        { "last chunk", flip(Text.size() - 50), TAgeFault::Payload, "last chunk 3 fails" },
+        { "version line", Flip(3), TAgeFault::Header, "damaged age header: it does not start with" },
+        { "salt", Change(stanzaLine + 12), TAgeFault::WrongPassword, "wrong password" },
+        { "wrapped file key", Change(bodyLine + 5), TAgeFault::WrongPassword, "wrong password" },
+        { "MAC", Change(macLine + 10), TAgeFault::HeaderMac, "damaged age header: its MAC does not match" },
+        { "nonce", Flip(HeaderSize + 3), TAgeFault::Payload, "chunk 1 fails" },
+        { "first chunk", Flip(ChunkAt(0) + 9), TAgeFault::Payload, "chunk 1 fails" },
+        { "second chunk's tag", Flip(ChunkAt(2) - 1), TAgeFault::Payload, "chunk 2 fails" },
+        { "last chunk", Flip(Text.size() - 50), TAgeFault::Payload, "last chunk 3 fails" },
         { "last chunk dropped", [](std::string& t) { t.resize(ChunkAt(2)); }, TAgeFault::Payload,
             "ends after chunk 2, which is not the last" },
         { "last byte dropped", [](std::string& t) { t.pop_back(); }, TAgeFault::Payload, "last chunk 3 fails" },
         { "chunk added", [](std::string& t) { t += t.substr(ChunkAt(1), AgeSealedChunkSize); }, TAgeFault::Payload,
             "chunk 3 fails" },
         { "byte added", [](std::string& t) { t += 'x'; }, TAgeFault::Payload, "last chunk 3 fails" },
-        { "work factor 23", replace(" 10\n", " 23\n"), TAgeFault::WorkFactor,
+        { "work factor 23", Replace(" 10\n", " 23\n"), TAgeFault::WorkFactor,
             "the age text's work factor 23 is above 22" },
-        { "two stanzas", replace(stanza, stanza + stanza), TAgeFault::Header,
+        { "two stanzas", Replace(stanza, stanza + stanza), TAgeFault::Header,
             "its password stanza is not its only stanza" },
-        { "another stanza", replace(stanza, stanza + "-> X25519 abc\nYWJj\n"), TAgeFault::Header,
+        { "another stanza", Replace(stanza, stanza + "-> X25519 abc\nYWJj\n"), TAgeFault::Header,
             "its password stanza is not its only stanza" },
-        { "only a key's stanza", replace(stanza, "-> X25519 abc\nYWJj\n"), TAgeFault::Unsupported,
+        { "only a key's stanza", Replace(stanza, "-> X25519 abc\nYWJj\n"), TAgeFault::Unsupported,
             "encrypted to a key (X25519), not with a password" },
-        { "version 2", replace("org/v1", "org/v2"), TAgeFault::Header, "its version is not v1" },
+        { "version 2", Replace("org/v1", "org/v2"), TAgeFault::Header, "its version is not v1" },
     };
     for (const Case& c : cases) {
         std::string damaged = Text;
@@ -253,7 +218,7 @@ TEST_F(AgeFaults, EachDamageIsRefusedForWhatItIs)
 // The armour's tolerances, and what it refuses, on a text of ours.
 TEST(AgeArmor, ToleratesWhiteSpaceAndLineBreaksOnly)
 {
-    const std::string plain = PlainOfSize(300);
+    const std::string plain = RandomBytes(300);
     const std::string text = AgeEncryptText("pass", plain, "\n", TestWorkFactor);
     const std::string crlf = AgeEncryptText("pass", plain, "\r\n", TestWorkFactor);
     const std::size_t secondLine = text.find('\n') + 1;

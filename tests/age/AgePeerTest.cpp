@@ -2,7 +2,7 @@
 // marrowleaf-cli against Debian's age program, both ways, on texts around
 // the chunk's edges and bytes of every kind; and each damage to an age text
 // refused by marrowleaf-cli with the output file left as it was.
-#include "AgeHeader.h"
+#include "AgeFaultText.h"
 #include "AgeProgram.h"
 #include "AgeStreams.h"
 #include "CliTestSupport.h"
@@ -13,15 +13,6 @@
 #include <random>
 
 namespace {
-
-std::string RandomBytes(std::size_t size)
-{
-    std::string bytes(size, '\0');
-    std::mt19937 random(static_cast<std::mt19937::result_type>(size));
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
 
 struct TPeerCase {
     const char* Name;
@@ -83,37 +74,12 @@ TEST_P(AgePeer, WeOpenAges)
 INSTANTIATE_TEST_SUITE_P(Cases, AgePeer, ::testing::ValuesIn(PeerCases),
     [](const ::testing::TestParamInfo<TPeerCase>& peerCase) { return std::string(peerCase.param.Name); });
 
-// Fast keys: these cases are about what follows the key derivation.
-constexpr int TestWorkFactor = 10;
-
-// A small text of three chunks, binary so that each part is reached by
-// offset, and one damage to each part, given to decrypt -o over a file that
-// must stay as it was.
-class AgeCliFaults : public CliTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        TAgeEncryptStream encrypt("pass", TAgeOutput::Binary, "\n", TestWorkFactor);
-        encrypt.Write(RandomBytes(2 * AgeChunkSize + 100), Text);
-        encrypt.Finish(Text);
-        HeaderSize = ParseAgeHeader(Text)->Size;
-    }
-    static std::size_t ChunkAt(std::size_t index)
-    {
-        return HeaderSize + AgePayloadNonceSize + index * AgeSealedChunkSize;
-    }
-
-    static inline std::string Text;
-    static inline std::size_t HeaderSize = 0;
-};
+// One damage to each part of a small text, given to decrypt -o over a file
+// that must stay as it was.
+class AgeCliFaults : public TAgeFaultFixture<CliTest> { };
 
 TEST_F(AgeCliFaults, EachDamageLeavesTheOutputAsItWas)
 {
-    const auto flip = [](std::size_t at) { return [at](std::string& t) { t[at] = static_cast<char>(t[at] ^ 0x04); }; };
-    const auto change = [](std::size_t at) { return [at](std::string& t) { t[at] = t[at] == 'A' ? 'B' : 'A'; }; };
-    const auto replace = [](std::string from, std::string to) {
-        return [from, to](std::string& t) { t.replace(t.find(from), from.size(), to); };
-    };
     const std::size_t stanzaLine = Text.find("-> ");
     const std::size_t macLine = Text.find("--- ");
     const std::string stanza = Text.substr(stanzaLine, macLine - stanzaLine);
@@ -123,16 +89,16 @@ TEST_F(AgeCliFaults, EachDamageLeavesTheOutputAsItWas)
         const char* Message;
     };
     const Case cases[] = {
-        { "header", flip(stanzaLine + 1), "damaged age header" },
-        { "MAC", change(macLine + 10), "damaged age header: its MAC does not match" },
-        { "first chunk", flip(ChunkAt(0) + 9), "chunk 1 fails authentication" },
-        { "second chunk", flip(ChunkAt(1) + 9), "chunk 2 fails authentication" },
-        { "last chunk", flip(Text.size() - 50), "last chunk 3 fails authentication" },
+        { "header", Flip(stanzaLine + 1), "damaged age header" },
+        { "MAC", Change(macLine + 10), "damaged age header: its MAC does not match" },
+        { "first chunk", Flip(ChunkAt(0) + 9), "chunk 1 fails authentication" },
+        { "second chunk", Flip(ChunkAt(1) + 9), "chunk 2 fails authentication" },
+        { "last chunk", Flip(Text.size() - 50), "last chunk 3 fails authentication" },
         { "last chunk dropped", [](std::string& t) { t.resize(ChunkAt(2)); },
             "ends after chunk 2, which is not the last" },
         { "chunk added", [](std::string& t) { t += t.substr(ChunkAt(1), AgeSealedChunkSize); }, "chunk 3 fails" },
-        { "work factor 23", replace(" 10\n", " 23\n"), "the age text's work factor 23 is above 22" },
-        { "two stanzas", replace(stanza, stanza + stanza), "its password stanza is not its only stanza" },
+        { "work factor 23", Replace(" 10\n", " 23\n"), "the age text's work factor 23 is above 22" },
+        { "two stanzas", Replace(stanza, stanza + stanza), "its password stanza is not its only stanza" },
         { "wrong password", [](std::string& t) { t = AgeEncryptText("other", "x", "\n", TestWorkFactor); },
             "wrong password" },
         { "armoured, damaged", [](std::string& t) { t = AgeEncryptText("pass", "x", "\n", TestWorkFactor) + "x\n"; },

@@ -31,16 +31,33 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include "AgeProgram.h"
+
+#include <unistd.h>
 #endif
 
 namespace {
+
+// This process's resident memory in MiB; none where /proc does not tell it.
+std::optional<double> ResidentMiB()
+{
+#ifdef __linux__
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    if (statm >> size >> resident)
+        return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+#endif
+    return std::nullopt;
+}
 
 const std::string SampleText = "Sample text!\r\n";
 const QString NotReadableWarning = QStringLiteral(
@@ -1210,19 +1227,34 @@ void MainWindowTest::ageRoundTrip()
     form.EncryptFormatAction(TTextFormat::Age)->trigger();
     QCOMPARE(form.EncryptFormat(), TTextFormat::Age);
 
-    // A timer of the window's thread fires during the work, and the busy box shows.
+    // A timer of the window's thread fires during the work, and the busy box
+    // shows; the key derivation's 256 MiB are taken while it runs and given
+    // back after it.
     int ticks = 0;
     bool busyShown = false;
+    double peakMiB = 0;
     QTimer tick;
     tick.setInterval(10);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         ++ticks;
         const QWidget* modal = QApplication::activeModalWidget();
         busyShown = busyShown || (modal && modal->objectName() == QStringLiteral("BackgroundWork"));
+        peakMiB = std::max(peakMiB, ResidentMiB().value_or(0));
     });
-    tick.start();
-    form.RzButton3->click();
-    tick.stop();
+    const auto clickWatched = [&](QAbstractButton* button) {
+        const std::optional<double> before = ResidentMiB();
+        peakMiB = 0;
+        tick.start();
+        button->click();
+        tick.stop();
+        if (const std::optional<double> after = ResidentMiB()) {
+            QVERIFY2(peakMiB - *before > 200, qPrintable(QString("%1 MiB, then %2").arg(*before).arg(peakMiB)));
+            QVERIFY2(*after - *before < 32, qPrintable(QString("%1 MiB, after %2").arg(*before).arg(*after)));
+        }
+    };
+    clickWatched(form.RzButton3);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(ticks > 0);
     QVERIFY(busyShown);
     QVERIFY(!QApplication::activeModalWidget());
@@ -1245,7 +1277,7 @@ void MainWindowTest::ageRoundTrip()
     QCOMPARE(ReadAll(opened).toStdString(), plain);
 #endif
 
-    form.RzButton4->click();
+    clickWatched(form.RzButton4);
     QCOMPARE(form.RzMemo1->ByteText(), plain);
 }
 

@@ -6,11 +6,15 @@
 # prefix's ANSI code page, 1252: what the window encrypts must equal what
 # the build machine's marrowleaf-cli makes of the same bytes, and Open and
 # Save must keep a file's bytes exactly.
-# Usage: WindowsEndToEndTest.sh BUILD_FOLDER LINUX_MARROWLEAF_CLI OUTPUT_FOLDER
+# The same text encrypted in the age format is saved, and Debian's age opens
+# the file. Files planted in the folder above the program's are not loaded.
+# Usage: WindowsEndToEndTest.sh BUILD_FOLDER LINUX_MARROWLEAF_CLI OUTPUT_FOLDER AGE_ON_TERMINAL PLANTED_STYLE.dll
 set -euo pipefail
 build=$1
 cli=$2
 output=$3
+age_on_terminal=$4
+planted_style=$5
 name=windows-e2e
 # shellcheck source=tests/app/XSession.sh
 . "$(dirname "$0")/XSession.sh"
@@ -23,6 +27,13 @@ zip=$(ls "$scratch"/package/marrowleaf-*-windows-x86_64.zip)
 mkdir "$scratch/unpacked"
 (cd "$scratch/unpacked" && cmake -E tar xf "$zip")
 program=$(ls "$scratch"/unpacked/*/marrowleaf.exe)
+# Another program's Qt in the folder above (Downloads, say): the mark by
+# which Qt takes a folder for its installation, and a style plugin that
+# leaves a file beside itself when it is loaded.
+mkdir -p "$scratch/unpacked/lib" "$scratch/unpacked/plugins/styles"
+: >"$scratch/unpacked/lib/libQt6Core.a"
+cp "$planted_style" "$scratch/unpacked/plugins/styles/"
+planted_mark="$scratch/unpacked/plugins/styles/$(basename "$planted_style").loaded"
 echo "zip: $(basename "$zip"), $(du -k "$zip" | cut -f1) KiB"
 
 # ---- A fresh prefix, made without a display
@@ -53,6 +64,8 @@ started+=("$program_pid")
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Marrowleaf$' | head -n 1) ||
     fail "the main window did not appear"
 sleep 1
+[ -e "$planted_mark" ] && fail "marrowleaf.exe loaded the style plugin planted in the folder above its own"
+echo "the style plugin planted in the folder above was not loaded"
 
 # Types a file name into Qt's file dialog with this title, and presses Enter.
 answer_file_dialog() {
@@ -100,9 +113,55 @@ shown=$(editor_text)
 echo "encrypted line equals marrowleaf-cli's for the same CP1252 bytes"
 import -window root "$output/windows-e2e-encrypted.png"
 
+# ---- The same password typed on marrowleaf-cli.exe's console: it decrypts
+# the window's line, and the window decrypts its line of the same text
+# shellcheck source=tests/support/WineConsole.sh
+. "$(dirname "$0")/../support/WineConsole.sh"
+console_program=(wine "$(dirname "$program")/marrowleaf-cli.exe")
+console_log="$scratch/console.log"
+printf '%s' "$text" | iconv -f UTF-8 -t CP1252 >"$scratch/text-cp1252"
+click "$window" 200 300
+xdotool key --clearmodifiers ctrl+s
+answer_file_dialog 'Save As' "Z:$scratch/window-line.txt"
+eventually test -s "$scratch/window-line.txt" || fail "Save wrote no file"
+(cd "$scratch" && typed "$password" "test -e from-window" decrypt window-line.txt -o from-window) ||
+    fail "marrowleaf-cli.exe decrypt with the typed password failed: $(tr -d '\r' <"$console_log")"
+cmp "$scratch/text-cp1252" "$scratch/from-window" || fail "marrowleaf-cli.exe with the typed password did not decrypt the window's line"
+(cd "$scratch" && typed "$password" "test -e cli-line.txt" encrypt text-cp1252 -o cli-line.txt) ||
+    fail "marrowleaf-cli.exe encrypt with the typed password failed: $(tr -d '\r' <"$console_log")"
+click "$window" 45 20                   # Open...
+answer_file_dialog Open "Z:$scratch/cli-line.txt"
 click "$window" 669 20                  # Decrypt
-[ "$(editor_text)" = "$text" ] || fail "Decrypt shows '$(clipboard)', expected '$text'"
-echo "Decrypt brings the text back"
+[ "$(editor_text)" = "$text" ] || fail "Decrypt of marrowleaf-cli.exe's line shows '$(clipboard)', expected '$text'"
+echo "the password typed in the window and on marrowleaf-cli.exe's console decrypts the other's text"
+
+# ---- The age format, picked on the Encrypt button's arrow: saved, opened by
+# age -d with the same CP1252 password bytes, and decrypted again
+click "$window" 622 20                  # Encrypt's arrow
+sleep 0.5
+xdotool key --clearmodifiers Down Down Return
+sleep 0.5
+click "$window" 591 20                  # Encrypt
+timeout 30 xdotool search --sync --onlyvisible --name '^Confirm Password$' >/dev/null ||
+    fail "Encrypt in the age format did not ask for the password again"
+sleep 0.5
+xdotool type --delay 80 "$password"
+xdotool key --clearmodifiers Return
+age_armour_shown() { editor_text | head -n 1 | tr -d '\r' | grep -qx -- '-----BEGIN AGE ENCRYPTED FILE-----'; }
+eventually age_armour_shown || fail "Encrypt with age picked shows '$(clipboard | head -n 3)'"
+import -window root "$output/windows-e2e-age.png"
+click "$window" 200 300
+xdotool key --clearmodifiers ctrl+s
+answer_file_dialog 'Save As' "Z:$scratch/text.age"
+eventually test -s "$scratch/text.age" || fail "Save wrote no age file"
+sleep 0.5
+"$age_on_terminal" "$scratch/password" -d -o "$scratch/by-age.txt" "$scratch/text.age" || fail "age -d did not open the saved file"
+cmp <(printf '%s' "$text" | iconv -f UTF-8 -t CP1252) "$scratch/by-age.txt" || fail "age -d gave other bytes than the text's CP1252 bytes"
+echo "age -d opens the window's saved age text: the text's CP1252 bytes"
+click "$window" 669 20                  # Decrypt
+text_back() { [ "$(editor_text)" = "$text" ]; }
+eventually text_back || fail "Decrypt of the age text shows '$(clipboard)', expected '$text'"
+echo "Decrypt brings the text back from the age format"
 
 # ---- Ctrl+F finds a word whatever its case, the umlaut in the code page's byte
 click "$window" 200 300

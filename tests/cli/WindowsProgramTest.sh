@@ -8,6 +8,7 @@ set -uo pipefail
 program=$1
 shift
 emulator=("$@")
+support=$(cd "$(dirname "$0")/../support" && pwd)
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder" || exit 1
@@ -87,31 +88,10 @@ done
 line=$(printf 'pass-%04d ' $(seq 600))
 printf '%s\n' "$line" >longpw
 cli encrypt --password-file longpw plain -o fromfile || fail "encrypt with a long password from a file"
-# Each line is typed once its prompt shows (with echo off), however long Wine
-# takes to start; the input stays open until OUT appears.
-seen() { grep -q "$1" console.log; }
-waits() {
-    for _ in $(seq 1200); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-# typed LINE UNTIL ARGUMENTS...: the program run on a console with LINE typed
-# at each prompt (twice for encrypt); the console stays open until the test
-# UNTIL holds. The console's side is UTF-8, as a user's terminal is.
-typed() {
-    local line=$1 until=$2
-    shift 2
-    : >console.log
-    (
-        waits seen 'Password:' && printf '%s\r' "$line"
-        if [ "$1" = encrypt ]; then waits seen 'again:' && printf '%s\r' "$line"; fi
-        # shellcheck disable=SC2086 # the test's words
-        waits $until
-    ) | LC_ALL=C.UTF-8 timeout 180 script -qec "$(printf '%q ' "${emulator[@]}" "$program" "$@")" /dev/null \
-        >console.log
-}
+# shellcheck source=tests/support/WineConsole.sh
+. "$support/WineConsole.sh"
+console_program=("${emulator[@]}" "$program")
+console_log=console.log
 typed "$line" "test -e typed" encrypt plain -o typed
 cmp -s fromfile typed || fail "a long password typed on the console gives another text than from a file"
 rm -f longpw fromfile typed console.log
@@ -123,13 +103,24 @@ printf 'p\xe4ssw\xf6rd\n' >cp1252pw
 cli encrypt --password-file cp1252pw plain -o fromfile || fail "encrypt with a CP1252 password from a file"
 typed 'pässwörd' "test -e typed" encrypt plain -o typed
 cmp -s fromfile typed || fail "'pässwörd' typed on the console gives another text than its CP1252 bytes from a file"
-# Wine's console draws the message with cursor moves in place of spaces.
-console_says() { sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.log | tr -d '\r\n ' | grep -qF "$1"; }
 typed 'pass łódź' "console_says codepage(1252)" decrypt fromfile -o refused
 console_says "marrowleaf-cli:character6ofthepasswordisnotinthissystem'scodepage(1252)" ||
     fail "a character beyond the code page was not refused: $(tr -d '\r' <console.log)"
 [ -e refused ] && fail "a refused password wrote OUT"
-rm -f cp1252pw fromfile typed refused console.log
+rm -f fromfile typed refused
+
+# Text typed on the console as the input is the code page's bytes too, lines
+# ending in CR LF, Ctrl+Z at the start of a line its end; a character beyond
+# the code page is refused with its place.
+printf 'Gr\xfc\xdfe\r\n\xd6l und Ma\xdf\r\n' >cp1252text
+cli encrypt --password-file cp1252pw cp1252text -o fromfile || fail "encrypt of a CP1252 text from a file"
+then_type=$'Grüße\rÖl und Maß\r\x1a\r' typed 'pässwörd' "test -e typed" encrypt -o typed
+cmp -s fromfile typed || fail "text typed on the console gives another text than its CP1252 bytes from a file"
+then_type=$'Grüße\rzweite łódź\r\x1a\r' typed 'pässwörd' "console_says codepage(1252)" encrypt -o refused
+console_says "marrowleaf-cli:character8ofline2ofthetypedtextisnotinthissystem'scodepage(1252)" ||
+    fail "a typed character beyond the code page was not refused: $(tr -d '\r' <console.log)"
+[ -e refused ] && fail "refused typed text wrote OUT"
+rm -f cp1252pw cp1252text fromfile typed refused console.log
 
 # Usage, and no console to ask the password on.
 expect 2 "marrowleaf-cli: unknown command 'frobnicate' (use encrypt or decrypt); see 'marrowleaf-cli --help'" \

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "AgeProgram.h"
 
+#include "HighWaterMark.h"
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -9,20 +11,6 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-
-long HighWaterKiB(pid_t child)
-{
-    std::ifstream status("/proc/" + std::to_string(child) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-} // namespace
 
 TAgeRun RunAgeProgram(const std::vector<std::string>& arguments, const std::string& password)
 {

@@ -56,6 +56,8 @@ private slots:
 
 private:
     QImage Painted() const { return FMemo->viewport()->grab().toImage(); }
+    // What a stock editor of our size and font paints for text, with no caret.
+    QImage StockPainted(const std::string& text) const;
     // The caret's x at pos, in the viewport.
     int CaretX(std::size_t pos) const
     {
@@ -83,6 +85,18 @@ void TextMemoPaintTest::cleanup()
     FWindow.reset();
 }
 
+QImage TextMemoPaintTest::StockPainted(const std::string& text) const
+{
+    QPlainTextEdit stock(FWindow.get());
+    stock.setGeometry(0, 0, 400, 200);
+    stock.setFont(EditorFont());
+    stock.setCursorWidth(0);
+    stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // as ours, so that rows wrap at the same width
+    stock.setPlainText(QString::fromStdString(text));
+    stock.show();
+    return stock.viewport()->grab().toImage();
+}
+
 void TextMemoPaintTest::shapedTextAsAStockEditor_data()
 {
     QTest::addColumn<std::string>("text");
@@ -91,6 +105,18 @@ void TextMemoPaintTest::shapedTextAsAStockEditor_data()
     QTest::newRow("Arabic") << Utf8(
         u"Arabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 end");
     QTest::newRow("a Hebrew paragraph") << Utf8(u"\u05E9\u05DC\u05D5\u05DD world 12!");
+    // Paragraphs that read right to left, drawn from the left edge as the
+    // stock editor draws them; one wraps at the width of the row.
+    QTest::newRow("Hebrew paragraphs") << Utf8(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD\r\nLatin "
+                                               u"between\r\n\u05D0\u05D1\u05D2 12 \u05D3\u05D4\u05D5.");
+    QTest::newRow("an Arabic paragraph") << Utf8(
+        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 \u0645\u0631\u062D\u0628\u0627!");
+    QTest::newRow("a wrapped Hebrew paragraph") << [] {
+        std::string text;
+        for (int i = 0; i < 12; ++i)
+            text += Utf8(u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ");
+        return text;
+    }();
     // Shaped rows below the first: each is drawn where its row lies.
     QTest::newRow("Arabic, Hebrew and emoji below the first row")
         << Utf8(u"plain first row\r\nArabic: \u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 "
@@ -104,14 +130,7 @@ void TextMemoPaintTest::shapedTextAsAStockEditor()
     QFETCH(std::string, text);
     FMemo->clearFocus(); // no caret
     FMemo->SetByteText(text);
-    QPlainTextEdit stock(FWindow.get());
-    stock.setGeometry(0, 0, 400, 200);
-    stock.setFont(EditorFont());
-    stock.setCursorWidth(0);
-    stock.setPlainText(QString::fromStdString(text));
-    stock.show();
-    const QImage theirs = stock.viewport()->grab().toImage();
-    stock.hide();
+    const QImage theirs = StockPainted(text);
     const QImage ours = Painted();
     const std::vector<int> inkOurs = InkPerColumn(ours, 0, ours.height());
     const std::vector<int> inkTheirs = InkPerColumn(theirs, 0, theirs.height());
@@ -298,14 +317,7 @@ void TextMemoPaintTest::tallerGlyphsAreNotClipped()
     FMemo->setPalette(colours);
     FMemo->clearFocus();
     FMemo->SetByteText(text);
-    QPlainTextEdit stock(FWindow.get());
-    stock.setGeometry(0, 0, 400, 200);
-    stock.setFont(EditorFont());
-    stock.setCursorWidth(0);
-    stock.setPlainText(QString::fromStdString(text));
-    stock.show();
-    const QImage theirs = stock.viewport()->grab().toImage();
-    stock.hide();
+    const QImage theirs = StockPainted(text);
     const auto ink = [](const QImage& image) {
         long sum = 0;
         for (int y = 0; y < image.height(); ++y)
