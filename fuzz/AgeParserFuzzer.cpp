@@ -8,6 +8,7 @@
 #include "AgeErrors.h"
 #include "AgeHeader.h"
 #include "AgeStreams.h"
+#include "InputPieces.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -84,31 +85,13 @@ void CheckArmorSpelling(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider provider(data, size);
-    std::vector<std::size_t> cuts;
-    const std::size_t cutCount = provider.ConsumeIntegralInRange<std::size_t>(0, 8);
-    for (std::size_t i = 0; i < cutCount; ++i)
-        cuts.push_back(provider.ConsumeIntegralInRange<std::size_t>(0, 4096));
-    const std::string input = provider.ConsumeRemainingBytesAsString();
-
-    std::vector<std::string_view> pieces;
-    std::string_view rest = input;
-    for (const std::size_t cut : cuts) {
-        pieces.push_back(rest.substr(0, cut));
-        rest.remove_prefix(std::min(cut, rest.size()));
-    }
-    pieces.push_back(rest);
-    // Refused alike, and only authenticated bytes released: the same on
-    // success, one a prefix of the other on a refusal (which layer's fault is
-    // told first, the armour's or the binary text's, may depend on the cuts).
-    const TVerdict cut = Decrypt(pieces);
-    const TVerdict whole = Decrypt({ input });
-    if (cut.Error.empty() != whole.Error.empty())
-        std::abort();
-    const std::size_t common = std::min(cut.Plain.size(), whole.Plain.size());
-    if (cut.Plain.compare(0, common, whole.Plain, 0, common) != 0 || (whole.Error.empty() && cut.Plain != whole.Plain))
+    const TInputPieces input(provider);
+    const TVerdict cut = Decrypt(input.Pieces);
+    const TVerdict whole = Decrypt({ input.Input });
+    if (!SameReleases(!cut.Error.empty(), cut.Plain, !whole.Error.empty(), whole.Plain))
         std::abort();
 
-    CheckHeaderSpelling(input);
-    CheckArmorSpelling(input);
+    CheckHeaderSpelling(input.Input);
+    CheckArmorSpelling(input.Input);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "AgeErrors.h"
 #include "AgeStreams.h"
 #include "EncryptedTextKind.h"
+#include "InputPieces.h"
 #include "PasswordCommands.h"
 #include "TextDecryption.h"
 
@@ -93,19 +94,8 @@ TVerdict Oracle(std::string_view input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzedDataProvider provider(data, size);
-    std::vector<std::size_t> cuts;
-    const std::size_t cutCount = provider.ConsumeIntegralInRange<std::size_t>(0, 8);
-    for (std::size_t i = 0; i < cutCount; ++i)
-        cuts.push_back(provider.ConsumeIntegralInRange<std::size_t>(0, 4096));
-    const std::string input = provider.ConsumeRemainingBytesAsString();
-
-    std::vector<std::string_view> pieces;
-    std::string_view rest = input;
-    for (const std::size_t cut : cuts) {
-        pieces.push_back(rest.substr(0, cut));
-        rest.remove_prefix(std::min(cut, rest.size()));
-    }
-    pieces.push_back(rest);
+    const TInputPieces pieces(provider);
+    const std::string& input = pieces.Input;
 
     // In one piece: the format's own reader's verdict and message, and its
     // bytes (on a refusal, at most those it released before the fault).
@@ -114,14 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (whole.Error != oracle.Error || (oracle.Error.empty() && whole.Kind != oracle.Kind)
         || !oracle.Plain.starts_with(whole.Plain) || (oracle.Error.empty() && whole.Plain != oracle.Plain))
         std::abort();
-    // In pieces: refused alike, and only authenticated bytes released: the
-    // same on success, one a prefix of the other on a refusal (which layer's
-    // fault is told first may depend on the cuts).
-    const TVerdict cut = Decrypt(pieces);
-    if (cut.Error.empty() != whole.Error.empty() || (whole.Error.empty() && cut.Kind != whole.Kind))
-        std::abort();
-    const std::size_t common = std::min(cut.Plain.size(), whole.Plain.size());
-    if (cut.Plain.compare(0, common, whole.Plain, 0, common) != 0 || (whole.Error.empty() && cut.Plain != whole.Plain))
+    // In pieces: the same format told, and the same releases.
+    const TVerdict cut = Decrypt(pieces.Pieces);
+    if ((whole.Error.empty() && cut.Kind != whole.Kind)
+        || !SameReleases(!cut.Error.empty(), cut.Plain, !whole.Error.empty(), whole.Plain))
         std::abort();
     return 0;
 }
