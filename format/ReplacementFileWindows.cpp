@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
 #include <io.h>
 #include <random>
@@ -12,6 +14,32 @@
 namespace {
 
 constexpr int CreateAttempts = 100;
+// The longest name a folder takes: 255 UTF-16 units on Windows' file systems,
+// and under Wine, where the name is a Unix one too, 255 bytes of UTF-8.
+constexpr std::size_t LongestName = 255;
+// The number after the name, of NumberDigits digits at most.
+constexpr std::size_t NumberDigits = 9;
+constexpr unsigned NumberBound = 1000000000u;
+
+// The target's name cut short, between characters, where ".NAME.NUMBER"
+// would exceed LongestName: the target's own name may use all of it.
+std::wstring Borrowed(std::wstring name)
+{
+    constexpr std::size_t room = LongestName - 2 - NumberDigits; // the two dots
+    std::size_t bytes = 0; // as UTF-8, never fewer than the UTF-16 units
+    std::size_t kept = 0;
+    while (kept < name.size()) {
+        const auto unit = static_cast<std::uint32_t>(name[kept]);
+        const bool pair = unit >= 0xD800 && unit <= 0xDBFF && kept + 1 < name.size();
+        const std::size_t size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes + size > room)
+            break;
+        bytes += size;
+        kept += pair ? 2 : 1;
+    }
+    name.resize(kept);
+    return name;
+}
 
 // ReplaceFileW takes whole paths only.
 std::wstring WholePath(const std::wstring& path)
@@ -32,11 +60,11 @@ int CreateFileBeside(const std::wstring& target, std::wstring& createdPath)
     const std::wstring folder = separator == std::wstring::npos
         ? std::wstring(L".")
         : target.substr(0, separator + (target[separator] == L':' ? 1 : 0));
-    const std::wstring base = separator == std::wstring::npos ? target : target.substr(separator + 1);
+    const std::wstring base = Borrowed(separator == std::wstring::npos ? target : target.substr(separator + 1));
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-        const std::wstring name = folder + L"\\." + base + L"." + std::to_wstring(random() % 1000000000u);
+        const std::wstring name = folder + L"\\." + base + L"." + std::to_wstring(random() % NumberBound);
         const int fd
             = ::_wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
         if (fd >= 0) {

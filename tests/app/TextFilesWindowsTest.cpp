@@ -84,10 +84,15 @@ void TextFilesWindowsTest::namesAndBytesKept_data()
         << QString::fromUtf8("Gr\xC3\xBC\xC3\x9F\x65 \xC5\x81\xC3\xB3\x64\xC5\xBA.txt");
     QTest::newRow("Japanese") << QString::fromUtf8("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt");
     QTest::newRow("outside the BMP") << QString::fromUtf8("emoji \xF0\x9F\x98\x80");
+    // Up to the limit of 255 (bytes under Wine, which keeps names in UTF-8):
+    // the new file beside them is named to fit, cut between characters.
+    for (const int length : { 240, 250, 255 })
+        QTest::addRow("%d characters", length) << QString(length, u'n');
+    QTest::newRow("255 bytes, the cut inside a character") << QString(127, u'e') + QString(64, QChar(0xE9));
 }
 
 // Each name reaches the disk as it is, not through the ANSI code page; the
-// bytes come back unchanged.
+// bytes come back unchanged, saved new and over the old file.
 void TextFilesWindowsTest::namesAndBytesKept()
 {
     QFETCH(QString, name);

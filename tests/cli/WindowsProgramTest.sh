@@ -65,6 +65,21 @@ expect 1 "marrowleaf-cli: cannot write 'folder': Is a directory" encrypt --passw
 expected_entries=$(printf '%s\n' back folder out pw plain 'plain ü€ж.bin' text 'text ñ漢.txt' | sort)
 [ "$(ls -A | sort)" = "$expected_entries" ] || fail "files left behind: $(ls -A | tr '\n' ' ')"
 
+# OUT named up to the file system's limit (255 bytes here, as Wine keeps
+# names in UTF-8): the new file's name beside it is cut to fit, between
+# characters (127 + 64 two-byte characters), new OUT or existing.
+for name in "$(printf 'n%.0s' $(seq 240))" "$(printf 'n%.0s' $(seq 250))" "$(printf 'n%.0s' $(seq 255))" \
+    "$(printf 'e%.0s' $(seq 127))$(printf 'é%.0s' $(seq 64))"; do
+    for existing in false true; do
+        $existing && printf 'old contents\n' >"$name"
+        cli encrypt --password-file pw plain -o "$name" || fail "-o a name of ${#name} characters (existing: $existing)"
+        cmp -s text "$name" || fail "OUT named with ${#name} characters is missing or differs"
+        [ "$(ls -A | sort)" = "$(printf '%s\n' "$expected_entries" "$name" | sort)" ] ||
+            fail "files left behind beside a long name: $(ls -A | tr '\n' ' ')"
+        rm -f "$name"
+    done
+done
+
 # The password asked on the console (a pseudo-terminal that script(1) makes):
 # a line far past 4,095 UTF-16 units, typed twice, gives the same text as the
 # same line from a file. ASCII only: under load, Wine's console mangled long
