@@ -3,6 +3,7 @@
 
 #include "AppErrors.h"
 #include "FileDescriptor.h"
+#include "FileReplacement.h"
 #include "MemoErrors.h"
 #include "TextFiles.h"
 
@@ -69,4 +70,30 @@ TWipedString ReadWithinCapacity(int fd, std::int64_t sizeHint, std::int64_t capa
     }
     bytes.Resize(size);
     return bytes;
+}
+
+QString SaveTextFile(const QString& path, std::string_view bytes)
+{
+    CheckSaveTarget(path);
+    using TStep = EFileReplacement::TStep;
+    try {
+        TFileReplacement file(SystemPath(path), { .WriteInPlaceWhereNoFileBeside = true });
+        file.Reserve(bytes.size());
+        if (!WriteAll(file.Fd(), bytes))
+            ThrowWriteError(errno);
+        const auto lost = file.Commit();
+        if (!lost)
+            return {};
+        return QString::fromLatin1(MsgOwnerNotKept)
+            .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), QString::fromStdString(lost->New),
+                QString::fromStdString(lost->Old));
+    } catch (const EFileReplacement& error) {
+        if (error.Step() == TStep::Write)
+            ThrowWriteError(error.Reason().value());
+        if (error.Step() == TStep::KeepAttribute)
+            ThrowFileError(MsgCannotCreateFile, path,
+                QString::fromLatin1(MsgAttributeNotKept)
+                    .arg(QString::fromStdString(error.Attribute()), TrimmedSystemText(SystemText(error.Reason()))));
+        ThrowFileError(MsgCannotCreateFile, path, SystemText(error.Reason()));
+    }
 }

@@ -6,10 +6,12 @@
 #include "WipedString.h"
 
 #include <cstdint>
+#include <string>
+#include <system_error>
 
 // What the text file code of each system (TextFiles.cpp for POSIX,
 // TextFilesWindows.cpp) shares: the messages of its failures, and the
-// reading of an open file.
+// reading of an open file; and what each gives Save, which both share.
 
 inline constexpr char NotARegularFile[] = "Not a regular file";
 
@@ -22,6 +24,17 @@ inline constexpr char NotARegularFile[] = "Not a regular file";
 
 // The C library's text for an errno value.
 QString ErrnoText(int error);
+
+// Each system's: the path as the system takes it, for the file replacement.
+std::string SystemPath(const QString& path);
+
+// Each system's: the text for the reason a file replacement gives.
+QString SystemText(const std::error_code& reason);
+
+// Each system's: a name that holds no file that Save may replace or write (a
+// folder or device, or on Windows a file that may not be written) is refused
+// before anything is written.
+void CheckSaveTarget(const QString& path);
 
 // Reads an open file to its end rather than trust its size (sizeHint): the
 // file may grow or shrink meanwhile, and /proc files report none. More than

@@ -18,7 +18,7 @@ std::string LoadTextFile(const QString& path, std::int64_t capacity);
 // Replaces the file through a new file in the same folder, so a failed write
 // leaves an existing file whole and nothing else behind; the new file keeps
 // the old one's owner, group, mode and extended attributes, its access list
-// among them (format/FileReplacement.h), or is not saved. Where the folder
+// among them (system/FileReplacement.h), or is not saved. Where the folder
 // allows no new file, a writable file is written in place, its whole new
 // size reserved before the old text is touched. Returns a note for the user
 // when the saved file could not keep the old one's owner or group, else

@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+class EFileReplacement;
+struct TOwnerNotKept;
+
 // What the program reports on one line of standard error, by exit status.
 class ECliFailure : public std::runtime_error { // exit status 1: the operation failed
 public:
@@ -20,3 +23,9 @@ std::string WithReason(const std::string& what, int errorNumber);
 
 // 'name', as paths appear in messages.
 std::string Quoted(const std::string& name);
+
+// Why OUT, named as given, cannot be replaced.
+std::string ReplacementFailure(const EFileReplacement& error, const std::string& path);
+
+// The warning for an OUT replaced without the old one's owner or group.
+std::string OwnerNotKeptWarning(const TOwnerNotKept& lost, const std::string& path);

@@ -6,6 +6,7 @@
 #include "CliOptions.h"
 #include "Endpoint.h"
 #include "FileDescriptor.h"
+#include "FileReplacement.h"
 #include "LargePageBuffer.h"
 #include "MLCwipe.h"
 #include "MarrowleafVersion.h"
@@ -13,7 +14,6 @@
 #include "PasswordStream.h"
 #include "Platform.h"
 #include "ProgressDisplay.h"
-#include "ReplacingFile.h"
 #include "TextDecryption.h"
 #include "TextEncryption.h"
 
@@ -185,6 +185,16 @@ void Decrypt(TWipedString password, const TInput& input, const TEndpoint& output
     decryption.Finish();
 }
 
+// A step of OUT's replacement, its failure told in the program's words.
+template <class TStep> void InOutputsWords(const std::string& path, TStep step)
+{
+    try {
+        step();
+    } catch (const EFileReplacement& error) {
+        throw ECliFailure(ReplacementFailure(error, path));
+    }
+}
+
 void Run(const TCliOptions& options)
 {
     // Before anything is opened, which could take a descriptor the caller left closed.
@@ -196,20 +206,24 @@ void Run(const TCliOptions& options)
     OpenNullOnClosedStandardDescriptors();
 
     const TInput input(options.InputPath);
-    std::optional<TReplacingFile> file;
+    // OUT appears whole or not at all; a signal that ends the program first
+    // removes the new file.
+    std::optional<TFileReplacement> file;
     if (options.OutputPath)
-        file.emplace(*options.OutputPath);
+        InOutputsWords(*options.OutputPath,
+            [&] { file.emplace(*options.OutputPath, TFileReplacementOptions { .RemoveOnEndingSignals = true }); });
     const TEndpoint output
-        = file ? TEndpoint { file->Fd(), Quoted(file->Path()) } : TEndpoint { STDOUT_FILENO, "standard output" };
+        = file ? TEndpoint { file->Fd(), Quoted(*options.OutputPath) } : TEndpoint { STDOUT_FILENO, "standard output" };
 
     if (options.Command == TCliCommand::Encrypt)
         Encrypt(options.Format, ObtainPassword(options), input, output);
     else
         Decrypt(ObtainPassword(options), input, output);
     if (file) {
-        const std::string warning = file->Commit();
-        if (!warning.empty())
-            Warn(warning);
+        std::optional<TOwnerNotKept> lost;
+        InOutputsWords(*options.OutputPath, [&] { lost = file->Commit(); });
+        if (lost)
+            Warn(OwnerNotKeptWarning(*lost, *options.OutputPath));
     }
 }
 

@@ -6,12 +6,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // What marrowleaf-cli needs from the system beyond standard C++, with one
 // implementation for POSIX (PlatformPosix.cpp) and one for Windows
 // (PlatformWindows.cpp). The terminal prompt (TerminalPrompt.h) and the
-// replacing of OUT (ReplacingFile.h) have one of each too. Paths are UTF-8.
+// replacing of OUT (system/FileReplacement.h) have one of each too. Paths
+// are UTF-8.
+
+// "what: the system's reason": for an errno value, or on Windows for the
+// system's own error code (the system category).
+std::string WithSystemReason(const std::string& what, const std::error_code& reason);
 
 // The program's arguments, the program's name first, as UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);

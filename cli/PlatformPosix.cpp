@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "Platform.h"
 
+#include "CliErrors.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+std::string WithSystemReason(const std::string& what, const std::error_code& reason)
+{
+    return WithReason(what, reason.value());
+}
 
 std::vector<std::string> ProgramArguments(int argc, char** argv)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "Platform.h"
 
+#include "CliErrors.h"
 #include "WindowsText.h"
 
 #include <windows.h>
@@ -10,30 +11,6 @@
 #include <io.h>
 #include <shellapi.h>
 #include <sys/stat.h>
-
-std::wstring Widen(std::string_view utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int size = static_cast<int>(utf8.size());
-    std::wstring wide(
-        static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
-    return wide;
-}
-
-std::string Narrow(std::wstring_view utf16)
-{
-    if (utf16.empty())
-        return {};
-    const int size = static_cast<int>(utf16.size());
-    std::string narrow(
-        static_cast<std::size_t>(::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr)),
-        '\0');
-    ::WideCharToMultiByte(
-        CP_UTF8, 0, utf16.data(), size, narrow.data(), static_cast<int>(narrow.size()), nullptr, nullptr);
-    return narrow;
-}
 
 std::string WithWindowsReason(const std::string& what, unsigned long errorCode)
 {
@@ -46,6 +23,13 @@ std::string WithWindowsReason(const std::string& what, unsigned long errorCode)
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.'))
         text.pop_back();
     return what + ": " + Narrow(text);
+}
+
+std::string WithSystemReason(const std::string& what, const std::error_code& reason)
+{
+    if (reason.category() == std::system_category())
+        return WithWindowsReason(what, static_cast<unsigned long>(reason.value()));
+    return WithReason(what, reason.value());
 }
 
 // The arguments main receives are in the ANSI code page, which cannot hold

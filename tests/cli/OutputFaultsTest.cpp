@@ -6,8 +6,8 @@
 #include "CliTestSupport.h"
 #include "CoreDumps.h"
 #include "FileDescriptor.h"
+#include "FileReplacement.h"
 #include "PasswordCommands.h"
-#include "ReplacingFile.h"
 
 #include <csignal>
 #include <filesystem>
@@ -22,6 +22,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// OUT's replacement as marrowleaf-cli makes it.
+TFileReplacementOptions AsTheProgramDoes(TTemporaryFileKind kind)
+{
+    return { .Temporary = kind, .RemoveOnEndingSignals = true };
+}
 
 // A small tmpfs on a folder for as long as the object lives; only root may mount.
 class ScratchMount {
@@ -153,11 +159,11 @@ TEST_F(CliOutputFaults, TargetRemovedWhileWriting)
 // rename, and the folder is left alone.
 TEST_F(CliOutputFaults, FailedFinalRenameLeavesNoTemporary)
 {
-    using TKind = TReplacingFile::TTemporaryKind;
+    using TKind = TTemporaryFileKind;
     for (const auto kind : { TKind::UnnamedWherePossible, TKind::Named }) {
         WriteFile("out", "old contents\n");
         {
-            TReplacingFile file(Path("out"), kind);
+            TFileReplacement file(Path("out"), AsTheProgramDoes(kind));
             ASSERT_TRUE(WriteAll(file.Fd(), "new contents\n"));
             // Only the named way shows a file before the rename.
             EXPECT_EQ(FolderEntries().size(), kind == TKind::Named ? 4u : 3u);
@@ -167,8 +173,9 @@ TEST_F(CliOutputFaults, FailedFinalRenameLeavesNoTemporary)
             try {
                 file.Commit();
                 ADD_FAILURE() << "the rename over a folder succeeded";
-            } catch (const ECliFailure& error) {
-                EXPECT_EQ(std::string(error.what()), "cannot replace '" + Path("out") + "': Is a directory");
+            } catch (const EFileReplacement& error) {
+                EXPECT_EQ(
+                    ReplacementFailure(error, Path("out")), "cannot replace '" + Path("out") + "': Is a directory");
             }
         }
         EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "out", "plain", "pw" }));
@@ -229,7 +236,7 @@ TEST_F(CliOutputFaults, ReplacedFileKeepsOwnerGroupAndMode)
 // file, whichever way it is made and whatever mode it is to have.
 TEST_F(CliOutputFaults, NewFileIsTheOwnersAloneUntilCommitted)
 {
-    using TKind = TReplacingFile::TTemporaryKind;
+    using TKind = TTemporaryFileKind;
     for (const auto kind : { TKind::UnnamedWherePossible, TKind::Named }) {
         for (const bool existing : { true, false }) {
             fs::remove(Path("out"));
@@ -237,12 +244,12 @@ TEST_F(CliOutputFaults, NewFileIsTheOwnersAloneUntilCommitted)
                 WriteFile("out", "old contents\n");
                 ASSERT_EQ(::chmod(Path("out").c_str(), 0664), 0);
             }
-            TReplacingFile file(Path("out"), kind);
+            TFileReplacement file(Path("out"), AsTheProgramDoes(kind));
             struct stat during { };
             ASSERT_EQ(::fstat(file.Fd(), &during), 0);
             EXPECT_EQ(during.st_mode & 0777, 0600u) << existing;
             ASSERT_TRUE(WriteAll(file.Fd(), "new contents\n"));
-            EXPECT_EQ(file.Commit(), "");
+            EXPECT_FALSE(file.Commit().has_value()); // nothing to warn of
             struct stat after { };
             ASSERT_EQ(::stat(Path("out").c_str(), &after), 0);
             if (existing) {
@@ -293,7 +300,7 @@ TEST_F(CliOutputFaults, ReplacedFileKeepsAccessListAndAttributes)
 // character. One byte more is refused before the input is read.
 TEST_F(CliOutputFaults, LongOutputNames)
 {
-    using TKind = TReplacingFile::TTemporaryKind;
+    using TKind = TTemporaryFileKind;
     const std::string twoByteCharacter = "\xC3\xA9";
     const std::vector<std::string> names
         = { std::string(240, 'n'), std::string(250, 'n'), std::string(255, 'n'), std::string(127, 'e') + [&] {
@@ -312,9 +319,9 @@ TEST_F(CliOutputFaults, LongOutputNames)
             EXPECT_EQ(FolderEntries(), (std::vector<std::string> { name, "plain", "pw" })) << name.size();
             fs::remove(Path(name));
         }
-        TReplacingFile file(Path(name), TKind::Named);
+        TFileReplacement file(Path(name), AsTheProgramDoes(TKind::Named));
         ASSERT_TRUE(WriteAll(file.Fd(), "new contents\n"));
-        EXPECT_EQ(file.Commit(), "");
+        EXPECT_FALSE(file.Commit().has_value()); // nothing to warn of
         EXPECT_EQ(ReadFile(name), "new contents\n");
         fs::remove(Path(name));
     }
@@ -360,7 +367,7 @@ TEST_F(CliOutputFaults, EndingSignalsLeaveNoNewFile)
         ASSERT_GE(child, 0);
         if (child == 0) {
             TurnOffCoreDumps(); // as the program does: SIGQUIT would leave one
-            TReplacingFile file(Path("out"), TReplacingFile::TTemporaryKind::Named);
+            TFileReplacement file(Path("out"), AsTheProgramDoes(TTemporaryFileKind::Named));
             const bool written = WriteAll(file.Fd(), std::string(1 << 20, 'x')) && WriteAll(ready[1], "!");
             ::pause();
             ::_exit(written ? 0 : 1);

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "FileReplacement.h"
 
+#include "ExtendedAttributes.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <iterator>
 #include <optional>
 #include <pwd.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -148,18 +153,119 @@ struct TClosing {
     }
 };
 
-} // namespace
-
-EFileReplacement::EFileReplacement(TStep step, int error, std::string attribute)
-    : std::runtime_error(std::strerror(error))
-    , FStep(step)
-    , FError(error)
-    , FAttribute(std::move(attribute))
+void RemoveUnfinishedReplacement() noexcept
 {
+    if (NewFileName.Armed)
+        ::unlink(NewFileName.Name);
 }
 
-TFileReplacement::TFileReplacement(const std::string& path, TTemporaryKind kind)
+// Removes the unfinished new file, then lets the signal end the program: the
+// action is back to the default on entry (SA_RESETHAND), and the signal
+// raised again waits until the handler returns.
+extern "C" void RemoveAndEnd(int signal)
 {
+    const int savedErrno = errno;
+    RemoveUnfinishedReplacement();
+    static_cast<void>(std::raise(signal));
+    errno = savedErrno;
+}
+
+// Signals that end the program remove the new file first, for as long as
+// this object lives.
+class TRemovalOnSignals {
+public:
+    TRemovalOnSignals()
+    {
+        struct sigaction removing { };
+        removing.sa_handler = RemoveAndEnd;
+        removing.sa_flags = SA_RESETHAND;
+        sigemptyset(&removing.sa_mask);
+        for (std::size_t i = 0; i < std::size(Signals); ++i) {
+            ::sigaction(Signals[i], nullptr, &FOld[i]);
+            // A signal the caller ignores (nohup, a background job) stays ignored.
+            if (FOld[i].sa_handler != SIG_IGN)
+                ::sigaction(Signals[i], &removing, nullptr);
+        }
+    }
+    ~TRemovalOnSignals()
+    {
+        for (std::size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &FOld[i], nullptr);
+    }
+    TRemovalOnSignals(const TRemovalOnSignals&) = delete;
+    TRemovalOnSignals& operator=(const TRemovalOnSignals&) = delete;
+
+private:
+    static constexpr int Signals[] = { SIGINT, SIGQUIT, SIGTERM, SIGHUP };
+    struct sigaction FOld[std::size(Signals)] {};
+};
+
+// getpwuid_r and getgrgid_r with a buffer that grows while it is too small.
+template <class TEntry, class TLookUp> std::string NameFromDatabase(unsigned id, TLookUp lookUp, char* TEntry::*field)
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        TEntry entry {};
+        TEntry* found = nullptr;
+        const int error = lookUp(id, &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return found ? std::string(found->*field) : std::to_string(id);
+    }
+}
+
+// "user:group" for messages: names, or numbers where the system has none.
+std::string OwnerName(uid_t user, gid_t group)
+{
+    return NameFromDatabase<struct passwd>(user, ::getpwuid_r, &passwd::pw_name) + ":"
+        + NameFromDatabase<struct group>(group, ::getgrgid_r, &group::gr_name);
+}
+
+} // namespace
+
+struct TFileReplacement::TImpl {
+public:
+    TImpl(const std::string& path, const TFileReplacementOptions& options);
+    ~TImpl();
+    TImpl(const TImpl&) = delete;
+    TImpl& operator=(const TImpl&) = delete;
+
+    int Fd() const noexcept { return FFd; }
+    void Reserve(std::uint64_t size);
+    std::optional<TOwnerNotKept> Commit();
+
+private:
+    struct TOldFile {
+        uid_t User;
+        gid_t Group;
+        mode_t Mode;
+        TExtendedAttributes Attributes;
+    };
+
+    void CreateBeside(TTemporaryFileKind kind);
+    void KeepOwnerAndMode();
+    void NameUnnamed();
+    void CheckLinksUnchanged() const;
+
+    std::optional<TRemovalOnSignals> FRemoval; // first, so that it outlives the new file
+    std::string FTarget; // the name replaced: the path with its links followed
+    std::string FTemporaryPath; // empty while the new file has no name
+    std::string FDanglingLink; // the path as given, when it is a link to nothing yet
+    std::optional<TOldFile> FOld;
+    std::optional<TOwnerNotKept> FLostOwner;
+    int FFd = -1;
+    bool FUnnamed = false;
+    bool FDirect = false; // not a regular file: written as it is
+    bool FInPlace = false; // the old file itself, where its folder takes no new one
+    bool FCommitted = false;
+};
+
+TFileReplacement::TImpl::TImpl(const std::string& path, const TFileReplacementOptions& options)
+{
+    if (options.RemoveOnEndingSignals)
+        FRemoval.emplace();
     TClosing opened { ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC) };
     const int error = opened.Fd < 0 ? errno : 0;
     // The kernel has followed any link by its rules (a link planted in a
@@ -195,15 +301,25 @@ TFileReplacement::TFileReplacement(const std::string& path, TTemporaryKind kind)
         if (!ReadExtendedAttributes(opened.Fd, FOld->Attributes))
             throw EFileReplacement(TStep::OpenTarget, errno);
     }
-    CreateBeside(kind);
+    try {
+        CreateBeside(options.Temporary);
+    } catch (const EFileReplacement& refused) {
+        // The folder takes no new file: the regular file opened above is
+        // written in place.
+        if (!options.WriteInPlaceWhereNoFileBeside || !FOld || refused.Reason().value() != EACCES)
+            throw;
+        FFd = std::exchange(opened.Fd, -1);
+        FDirect = true;
+        FInPlace = true;
+    }
 }
 
 // The new file is the owner's alone until its contents are complete.
-void TFileReplacement::CreateBeside(TTemporaryKind kind)
+void TFileReplacement::TImpl::CreateBeside(TTemporaryFileKind kind)
 {
     const std::string folder = FolderOf(FTarget);
 #ifdef O_TMPFILE
-    if (kind == TTemporaryKind::UnnamedWherePossible && ::access("/proc/self/fd", X_OK) == 0) {
+    if (kind == TTemporaryFileKind::UnnamedWherePossible && ::access("/proc/self/fd", X_OK) == 0) {
         FFd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         FUnnamed = FFd >= 0;
     }
@@ -218,11 +334,21 @@ void TFileReplacement::CreateBeside(TTemporaryKind kind)
     Arm(NewFileName, FTemporaryPath);
 }
 
+// The whole new size is taken before a byte is written, so that a full disk
+// refuses while the old text is still whole.
+void TFileReplacement::TImpl::Reserve(std::uint64_t size)
+{
+    if (!FInPlace || size == 0)
+        return;
+    if (const int reserved = ::posix_fallocate(FFd, 0, static_cast<off_t>(size)); reserved != 0)
+        throw EFileReplacement(TStep::Reserve, reserved);
+}
+
 // The attributes first, while the new file is surely the user's own; fchown
 // next: it clears the set-user-ID and set-group-ID bits that fchmod then sets
 // again, and fchmod sets an access list's mask from the group bits, as they
 // were on the old file.
-void TFileReplacement::KeepOwnerAndMode()
+void TFileReplacement::TImpl::KeepOwnerAndMode()
 {
     if (!FOld) {
         if (::fchmod(FFd, NewFileMode()) != 0)
@@ -242,14 +368,14 @@ void TFileReplacement::KeepOwnerAndMode()
         if (::fstat(FFd, &mine) != 0)
             throw EFileReplacement(TStep::Write, errno);
         if (mine.st_uid != FOld->User || mine.st_gid != FOld->Group)
-            FLostOwner = TOwnerChange { { FOld->User, FOld->Group }, { mine.st_uid, mine.st_gid } };
+            FLostOwner = TOwnerNotKept { OwnerName(FOld->User, FOld->Group), OwnerName(mine.st_uid, mine.st_gid) };
     }
     if (::fchmod(FFd, FOld->Mode) != 0)
         throw EFileReplacement(TStep::Write, errno);
 }
 
 // Gives the unnamed file a temporary name beside the target, ready for the rename.
-void TFileReplacement::NameUnnamed()
+void TFileReplacement::TImpl::NameUnnamed()
 {
     const std::string self = "/proc/self/fd/" + std::to_string(FFd);
     std::random_device seed;
@@ -270,19 +396,27 @@ void TFileReplacement::NameUnnamed()
 }
 
 // A link that led to nothing still leads to the same name.
-void TFileReplacement::CheckLinksUnchanged() const
+void TFileReplacement::TImpl::CheckLinksUnchanged() const
 {
     if (!FDanglingLink.empty() && FollowLinks(FDanglingLink) != FTarget)
         throw EFileReplacement(TStep::OpenTarget, ESTALE);
 }
 
-void TFileReplacement::Commit()
+std::optional<TOwnerNotKept> TFileReplacement::TImpl::Commit()
 {
+    if (FInPlace) {
+        // Cut where the new contents end, and on disk before Save reports success.
+        const off_t size = ::lseek(FFd, 0, SEEK_CUR);
+        if (size < 0 || ::ftruncate(FFd, size) != 0 || ::fsync(FFd) != 0)
+            throw EFileReplacement(TStep::Write, errno);
+        FCommitted = true;
+        return std::nullopt;
+    }
     if (FDirect) {
         if (::close(std::exchange(FFd, -1)) != 0)
             throw EFileReplacement(TStep::Write, errno);
         FCommitted = true;
-        return;
+        return std::nullopt;
     }
     KeepOwnerAndMode();
     // On disk before the rename, so a crash cannot swap the file for an empty one.
@@ -297,9 +431,10 @@ void TFileReplacement::Commit()
         throw EFileReplacement(TStep::Replace, errno);
     Disarm(NewFileName);
     FCommitted = true;
+    return FLostOwner;
 }
 
-TFileReplacement::~TFileReplacement()
+TFileReplacement::TImpl::~TImpl()
 {
     if (FFd >= 0)
         ::close(FFd);
@@ -310,38 +445,24 @@ TFileReplacement::~TFileReplacement()
     Disarm(NewFileName);
 }
 
-void RemoveUnfinishedReplacement() noexcept
+TFileReplacement::TFileReplacement(const std::string& path, TFileReplacementOptions options)
+    : FImpl(std::make_unique<TImpl>(path, options))
 {
-    if (NewFileName.Armed)
-        ::unlink(NewFileName.Name);
 }
 
-namespace {
+TFileReplacement::~TFileReplacement() = default;
 
-// getpwuid_r and getgrgid_r with a buffer that grows while it is too small.
-template <class TEntry, class TLookUp> std::string NameFromDatabase(unsigned id, TLookUp lookUp, char* TEntry::*field)
+int TFileReplacement::Fd() const noexcept
 {
-    std::vector<char> buffer(1024);
-    for (;;) {
-        TEntry entry {};
-        TEntry* found = nullptr;
-        const int error = lookUp(id, &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < (1u << 20)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return found ? std::string(found->*field) : std::to_string(id);
-    }
+    return FImpl->Fd();
 }
 
-} // namespace
-
-std::string UserName(uid_t user)
+void TFileReplacement::Reserve(std::uint64_t size)
 {
-    return NameFromDatabase<struct passwd>(user, ::getpwuid_r, &passwd::pw_name);
+    FImpl->Reserve(size);
 }
 
-std::string GroupName(gid_t id)
+std::optional<TOwnerNotKept> TFileReplacement::Commit()
 {
-    return NameFromDatabase<struct group>(id, ::getgrgid_r, &group::gr_name);
+    return FImpl->Commit();
 }
