@@ -4,12 +4,11 @@
 #include "DecipheringWriter.h"
 #include "EncryptedTextCheck.h"
 #include "LargePageBuffer.h"
-#include "MLCwipe.h"
 #include "PasswordStream.h"
+#include "WipedString.h"
 
 #include <exception>
 #include <optional>
-#include <string>
 
 namespace {
 
@@ -85,17 +84,13 @@ public:
         , FSink(sink)
     {
     }
-    ~TClassicStage() override { WipeStorage(FPlain); }
-    TClassicStage(const TClassicStage&) = delete;
-    TClassicStage& operator=(const TClassicStage&) = delete;
-
     void Write(std::string_view text) override
     {
-        FPlain.resize(TPasswordTextDecoder::MaxBytes(text.size()));
-        auto* const bytes = reinterpret_cast<std::uint8_t*>(FPlain.data());
+        FPlain.Resize(TPasswordTextDecoder::MaxBytes(text.size()));
+        auto* const bytes = reinterpret_cast<std::uint8_t*>(FPlain.Data());
         const TDecodedText decoded = FReader.Read(
             text, bytes, [this](std::uint8_t* piece, std::size_t size) { FDecipher.Decipher(piece, size); });
-        FSink.Write({ FPlain.data(), decoded.Size });
+        FSink.Write({ FPlain.Data(), decoded.Size });
         decoded.ThrowFault();
     }
     void Finish() override { FReader.Finish(); }
@@ -104,7 +99,7 @@ private:
     TClassicTextReader FReader;
     TPasswordDecipher FDecipher;
     TPlainSink& FSink;
-    std::string FPlain;
+    TWipedString FPlain; // wiped when outgrown, too
 };
 
 // Reads and decodes on the caller's thread while the bytes are deciphered and
