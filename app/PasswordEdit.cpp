@@ -47,9 +47,9 @@ TPasswordEdit::TPasswordEdit(const QString& prompt, QWidget* parent)
     UpdateEchoMode();
 }
 
-std::string TPasswordEdit::ByteText() const
+TWipedString TPasswordEdit::ByteText() const
 {
-    return BytesOfEnteredText(text());
+    return TWipedString(BytesOfEnteredText(text()));
 }
 
 bool TPasswordEdit::IsRevealed() const noexcept

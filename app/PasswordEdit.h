@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
-#include <QLineEdit>
+#include "WipedString.h"
 
-#include <string>
+#include <QLineEdit>
 
 class QAction;
 
@@ -18,7 +18,8 @@ public:
 
     // The text as the commands take it: bytes of the system's 8-bit code page;
     // a character that the code page cannot represent is refused (EMemoError).
-    std::string ByteText() const;
+    // A password: its bytes are wiped wherever they are given up.
+    TWipedString ByteText() const;
 
     bool IsUntouched() const noexcept { return FUntouched; }
     // Whether the box holds the prompt it started with, typed or not.

@@ -19,11 +19,11 @@
 #include "PasswordEdit.h"
 #include "ReadableText.h"
 #include "ScreenFit.h"
-#include "SecretBytes.h"
 #include "TextDecryption.h"
 #include "TextFiles.h"
 #include "TextMemo.h"
 #include "WindowKeys.h"
+#include "WipedString.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -293,18 +293,17 @@ void TForm1::RzButton3Click()
 {
     if (!PasswordReadyForEncrypt(*RzEdit1, this))
         return;
-    std::string password = RzEdit1->ByteText();
-    TWipeOnExit wipePassword(password.data(), password.size());
+    const TWipedString password = RzEdit1->ByteText();
     // The armour's lines end in CR LF, as the editor's lines do.
     constexpr std::string_view LineBreak = "\r\n";
     std::string encrypted;
     if (FEncryptFormat == TTextFormat::Age) {
-        const TSecretBytes plain(RzMemo1->ByteText());
+        const TWipedString plain(RzMemo1->ByteText());
         encrypted = RunInBackground<std::string>(this, tr(MsgEncryptingAge),
-            [&] { return EncryptText(TTextFormat::Age, password, plain.View(), LineBreak); });
+            [&] { return EncryptText(TTextFormat::Age, password.View(), plain.View(), LineBreak); });
     } else {
         const TBusyCursor busy;
-        encrypted = EncryptText(TTextFormat::Classic, password, RzMemo1->ByteView(), LineBreak);
+        encrypted = EncryptText(TTextFormat::Classic, password.View(), RzMemo1->ByteView(), LineBreak);
     }
     // No program may read the plain text from this window afterwards: not
     // from the selection or the clipboard, and not by Undo in a window that
@@ -316,18 +315,17 @@ void TForm1::RzButton3Click()
 
 void TForm1::RzButton4Click()
 {
-    std::string password = RzEdit1->ByteText();
-    TWipeOnExit wipePassword(password.data(), password.size());
+    const TWipedString password = RzEdit1->ByteText();
     TDecryptedText decrypted { {}, TEncryptedTextKind::Classic };
     try {
         const std::string_view text = RzMemo1->ByteView();
         if (DetectEncryptedText(text, true) == TEncryptedTextKind::Classic) {
             const TBusyCursor busy;
-            decrypted = DecryptText(password, text);
+            decrypted = DecryptText(password.View(), text);
         } else {
-            const TSecretBytes copy { std::string(text) };
+            const TWipedString copy { std::string(text) };
             decrypted = RunInBackground<TDecryptedText>(
-                this, tr(MsgDecryptingAge), [&] { return DecryptText(password, copy.View()); });
+                this, tr(MsgDecryptingAge), [&] { return DecryptText(password.View(), copy.View()); });
         }
     } catch (const EAgeFormat& error) {
         RaiseAsSentence(error);

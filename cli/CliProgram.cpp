@@ -88,13 +88,13 @@ void Warn(const std::string& message)
 
 // The empty password is a valid one, but an empty file or line is more often
 // a mistake than a choice; typed on the terminal it is a choice.
-TSecretBytes ObtainPassword(const TCliOptions& options)
+TWipedString ObtainPassword(const TCliOptions& options)
 {
     if (!options.PasswordFile && !options.PasswordFd)
         return AskPasswordOnTerminal(options.Command == TCliCommand::Encrypt);
     const std::string source = options.PasswordFile ? Quoted(*options.PasswordFile)
                                                     : "file descriptor " + std::to_string(*options.PasswordFd);
-    TSecretBytes password = options.PasswordFile ? ReadPasswordFile(*options.PasswordFile)
+    TWipedString password = options.PasswordFile ? ReadPasswordFile(*options.PasswordFile)
                                                  : ReadPasswordLine(*options.PasswordFd, source);
     if (password.Empty())
         Warn("the password from " + source + " is empty; the empty password is used");
@@ -119,7 +119,7 @@ private:
 };
 
 // Each command takes the password over and wipes it as soon as the key is set.
-void EncryptClassic(TSecretBytes password, const TInput& input, const TEndpoint& output)
+void EncryptClassic(TWipedString password, const TInput& input, const TEndpoint& output)
 {
     TPasswordEncryptStream stream(password.View());
     password.Clear();
@@ -138,7 +138,7 @@ void EncryptClassic(TSecretBytes password, const TInput& input, const TEndpoint&
 }
 
 // Armoured, with line feeds as age writes it; the armour ends in one.
-void EncryptAge(TSecretBytes password, const TInput& input, const TEndpoint& output)
+void EncryptAge(TWipedString password, const TInput& input, const TEndpoint& output)
 {
     TAgeEncryptStream stream(password.View());
     password.Clear();
@@ -157,7 +157,7 @@ void EncryptAge(TSecretBytes password, const TInput& input, const TEndpoint& out
     WipeStorage(plain);
 }
 
-void Encrypt(TTextFormat format, TSecretBytes password, const TInput& input, const TEndpoint& output)
+void Encrypt(TTextFormat format, TWipedString password, const TInput& input, const TEndpoint& output)
 {
     if (format == TTextFormat::Age)
         EncryptAge(std::move(password), input, output);
@@ -169,7 +169,7 @@ void Encrypt(TTextFormat format, TSecretBytes password, const TInput& input, con
 // strictly, so that a file that is not an encrypted text is not turned into
 // garbage, and deciphered and written on a second thread while the next
 // pieces are read and decoded here.
-void Decrypt(TSecretBytes password, const TInput& input, const TEndpoint& output)
+void Decrypt(TWipedString password, const TInput& input, const TEndpoint& output)
 {
     const TLargePageBuffer text(ReadSize);
     TEndpointSink sink(output);

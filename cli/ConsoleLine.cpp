@@ -43,11 +43,11 @@ void TConsoleLine::Append(char16_t unit)
         Put(IsLowSurrogate(unit) ? Replacement : unit);
 }
 
-TSecretBytes TConsoleLine::Take()
+TWipedString TConsoleLine::Take()
 {
     if (std::exchange(FHighSurrogate, 0) != 0)
         Put(Replacement);
-    return std::exchange(FUtf8, TSecretBytes());
+    return std::exchange(FUtf8, TWipedString());
 }
 
 void TConsoleLine::Put(char32_t codePoint)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
-#include "SecretBytes.h"
+#include "WipedString.h"
 
 // A password line as the Windows console hands it over: UTF-16 units, read in
 // pieces of a fixed buffer, turned into UTF-8 unit by unit in secret bytes,
@@ -20,11 +20,11 @@ public:
     void Append(char16_t unit);
     bool Empty() const noexcept { return FUtf8.Empty() && FHighSurrogate == 0; }
     // The line as UTF-8; the line is empty afterwards.
-    TSecretBytes Take();
+    TWipedString Take();
 
 private:
     void Put(char32_t codePoint);
 
-    TSecretBytes FUtf8;
+    TWipedString FUtf8;
     char16_t FHighSurrogate = 0; // the first half of a pair, waiting for the second
 };

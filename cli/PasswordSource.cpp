@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-void AppendPasswordByte(TSecretBytes& password, char c, const std::string& source)
+void AppendPasswordByte(TWipedString& password, char c, const std::string& source)
 {
     if (password.Size() == MaxPasswordSize)
         throw ECliFailure(
@@ -19,12 +19,12 @@ void AppendPasswordByte(TSecretBytes& password, char c, const std::string& sourc
     password.Append(c);
 }
 
-TSecretBytes ReadPasswordLine(int fd, const std::string& source)
+TWipedString ReadPasswordLine(int fd, const std::string& source)
 {
     const bool canSeek = ::lseek(fd, 0, SEEK_CUR) >= 0;
     char block[4096];
     const TWipeOnExit wipeBlock(block, sizeof block);
-    TSecretBytes password;
+    TWipedString password;
     for (;;) {
         const ssize_t got = ReadSome(fd, block, canSeek ? sizeof block : 1);
         if (got < 0)
@@ -42,7 +42,7 @@ TSecretBytes ReadPasswordLine(int fd, const std::string& source)
     }
 }
 
-TSecretBytes ReadPasswordFile(const std::string& path)
+TWipedString ReadPasswordFile(const std::string& path)
 {
     const TFileDescriptor file(OpenForReading(path));
     if (file.Get() < 0)
@@ -50,16 +50,16 @@ TSecretBytes ReadPasswordFile(const std::string& path)
     return ReadPasswordLine(file.Get(), Quoted(path));
 }
 
-TSecretBytes AskPasswordOnTerminal(bool confirm)
+TWipedString AskPasswordOnTerminal(bool confirm)
 {
     const TTerminal terminal;
-    TSecretBytes password = terminal.AskLine("Password: ");
+    TWipedString password = terminal.AskLine("Password: ");
     while (password.Empty()) {
         terminal.Tell("The password is empty");
         password = terminal.AskLine("Password: ");
     }
     if (confirm) {
-        const TSecretBytes again = terminal.AskLine("Password again: ");
+        const TWipedString again = terminal.AskLine("Password again: ");
         if (again.View() != password.View())
             throw ECliFailure("the two passwords differ");
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
-#include "SecretBytes.h"
+#include "WipedString.h"
 
 #include <cstddef>
 #include <string>
@@ -13,17 +13,17 @@ inline constexpr std::size_t MaxPasswordSize = std::size_t { 64 } << 10;
 
 // Appends c to password, or throws ECliFailure when the password from source
 // ("the terminal", 'path') would grow beyond MaxPasswordSize.
-void AppendPasswordByte(TSecretBytes& password, char c, const std::string& source);
+void AppendPasswordByte(TWipedString& password, char c, const std::string& source);
 
 // The bytes read from fd up to its first CR or LF, or its end. Nothing behind
 // the line break is consumed, as the descriptor may be the one the input
 // comes from: a descriptor that can seek is read in blocks and set back to
 // just behind it, any other one byte at a time.
-TSecretBytes ReadPasswordLine(int fd, const std::string& source);
+TWipedString ReadPasswordLine(int fd, const std::string& source);
 
-TSecretBytes ReadPasswordFile(const std::string& path);
+TWipedString ReadPasswordFile(const std::string& path);
 
 // Asks on the controlling terminal with echo off; an empty password is
 // refused there and asked again. With confirm, asks twice and insists that
 // both match. Throws ECliUsage when there is no terminal.
-TSecretBytes AskPasswordOnTerminal(bool confirm);
+TWipedString AskPasswordOnTerminal(bool confirm);

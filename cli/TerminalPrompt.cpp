@@ -206,7 +206,7 @@ enum class TLineEnd { LineBreak, EndOfInput, Signal, Suspend, Continued };
 // Reads the edited line into password, without its line break. In canonical
 // mode each read returns at most one line; an end-of-file key inside a line
 // hands over what was typed so far, and the line goes on.
-TLineEnd ReadLine(int tty, const TPromptSignals& signals, TSecretBytes& password)
+TLineEnd ReadLine(int tty, const TPromptSignals& signals, TWipedString& password)
 {
     char buffer[256];
     const TWipeOnExit wipeBuffer(buffer, sizeof buffer);
@@ -250,14 +250,14 @@ TTerminal::~TTerminal()
     ::close(FFd);
 }
 
-TSecretBytes TTerminal::AskLine(std::string_view prompt) const
+TWipedString TTerminal::AskLine(std::string_view prompt) const
 {
     termios saved {};
     if (::tcgetattr(FFd, &saved) != 0)
         throw ECliFailure(WithReason("cannot use the terminal", errno));
 
     TPromptSignals signals;
-    TSecretBytes password;
+    TWipedString password;
     TLineEnd end {};
     for (;;) {
         {

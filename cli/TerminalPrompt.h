@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #pragma once
 
-#include "SecretBytes.h"
+#include "WipedString.h"
 
 #include <string_view>
 
@@ -23,7 +23,7 @@ public:
     // stop of any kind) echo goes off again and the prompt starts over. Throws
     // ECliFailure when the terminal ends before anything was typed, or the
     // line is longer than MaxPasswordSize.
-    TSecretBytes AskLine(std::string_view prompt) const;
+    TWipedString AskLine(std::string_view prompt) const;
 
     // Shows a line of text, such as why a password was refused.
     void Tell(std::string_view line) const;

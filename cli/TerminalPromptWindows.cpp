@@ -111,12 +111,12 @@ int NextUnits(std::string_view text, std::size_t& at, wchar_t (&units)[2])
 // encrypted in one program decrypts in the other. A character the code page
 // cannot represent is refused; the message gives its place in the line, not
 // the character, which would put part of the password on the screen.
-TSecretBytes InAnsiCodePage(TSecretBytes utf8)
+TWipedString InAnsiCodePage(TWipedString utf8)
 {
     const TAnsiCodePage page;
     if (page.Number() == CP_UTF8)
         return utf8;
-    TSecretBytes bytes;
+    TWipedString bytes;
     const std::string_view text = utf8.View();
     wchar_t units[2] {};
     char encoded[TAnsiCodePage::MaxBytes] {};
@@ -158,7 +158,7 @@ TTerminal::~TTerminal()
     ::_close(FFd);
 }
 
-TSecretBytes TTerminal::AskLine(std::string_view prompt) const
+TWipedString TTerminal::AskLine(std::string_view prompt) const
 {
     const HANDLE input = ConsoleInput(FFd);
     DWORD saved = 0;
@@ -193,7 +193,7 @@ TSecretBytes TTerminal::AskLine(std::string_view prompt) const
         }
     }
     WriteText("\n");
-    TSecretBytes password = line.Take();
+    TWipedString password = line.Take();
     while (!password.Empty() && password.View().back() == '\r')
         password.RemoveLast();
     // Ctrl+Z at the start of a line is the console's end of input.

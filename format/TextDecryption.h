@@ -5,7 +5,7 @@
 #include "ClassicDecryption.h"
 #include "DecipherStage.h"
 #include "EncryptedTextKind.h"
-#include "SecretBytes.h"
+#include "WipedString.h"
 
 #include <functional>
 #include <memory>
@@ -45,7 +45,7 @@ private:
     TPlainSink& FSink;
     TClassicStageOptions FClassic;
     TAgeIdentityMaker FAge;
-    TSecretBytes FPassword;
+    TWipedString FPassword;
     std::string FStart; // the first characters while they cannot yet tell the format
     std::optional<TEncryptedTextKind> FKind;
     std::unique_ptr<TDecipherStage> FStage;

@@ -128,12 +128,13 @@ void CodePageTextTest::passwordIsTheCodePagesBytes()
 {
     TPasswordEdit password(QStringLiteral("prompt"), FWindow.get());
     password.setText(QString::fromUtf8("p\xC3\xA4ss"));
-    QCOMPARE(password.ByteText(), InCodePage1252 ? std::string("p\xE4ss") : std::string("p\xC3\xA4ss"));
+    QCOMPARE(
+        std::string(password.ByteText().View()), InCodePage1252 ? std::string("p\xE4ss") : std::string("p\xC3\xA4ss"));
     password.setText(QStringLiteral("pass ") + PolishL);
     if (InCodePage1252)
         QVERIFY_THROWS_EXCEPTION(Exception, password.ByteText());
     else
-        QCOMPARE(password.ByteText(), "pass " + PolishL.toStdString());
+        QCOMPARE(std::string(password.ByteText().View()), "pass " + PolishL.toStdString());
 }
 
 QTEST_MAIN(CodePageTextTest)

@@ -17,7 +17,7 @@ std::string Utf8Of(std::u16string_view units)
     TConsoleLine line;
     for (const char16_t unit : units)
         line.Append(unit);
-    const TSecretBytes bytes = line.Take();
+    const TWipedString bytes = line.Take();
     return std::string(bytes.View());
 }
 
