@@ -54,8 +54,11 @@ constexpr std::size_t HeaderSize = alignof(std::max_align_t);
 
 } // namespace
 
-// Every block carries its size in front, so a free can be searched.
-void* operator new(std::size_t size)
+// Every block carries its size in front, so a free can be searched. None of
+// these is inlined: where one is, the compiler takes the header in front of
+// a block for an access out of its bounds, or the free of what malloc gave
+// for a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     auto* raw = static_cast<unsigned char*>(std::malloc(size + HeaderSize));
     if (raw == nullptr)
@@ -64,8 +67,6 @@ void* operator new(std::size_t size)
     return raw + HeaderSize;
 }
 
-// Not inlined: where it is, the compiler takes the header read in front of
-// a block from operator new for an access out of its bounds.
 [[gnu::noinline]] void operator delete(void* block) noexcept
 {
     if (block == nullptr)
@@ -83,7 +84,7 @@ void operator delete(void* block, std::size_t) noexcept
 }
 
 // Over-aligned blocks: the size just in front, the block one alignment in.
-void* operator new(std::size_t size, std::align_val_t alignment)
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t alignment)
 {
     const auto align = std::max(static_cast<std::size_t>(alignment), HeaderSize);
     auto* raw = static_cast<unsigned char*>(std::aligned_alloc(align, align + (size + align - 1) / align * align));
@@ -93,7 +94,7 @@ void* operator new(std::size_t size, std::align_val_t alignment)
     return raw + align;
 }
 
-void operator delete(void* block, std::align_val_t alignment) noexcept
+[[gnu::noinline]] void operator delete(void* block, std::align_val_t alignment) noexcept
 {
     if (block == nullptr)
         return;
