@@ -2,6 +2,7 @@
 #include "PasswordEdit.h"
 
 #include "CodePageText.h"
+#include "ColourContrast.h"
 
 #include <QAction>
 #include <QMouseEvent>
@@ -62,6 +63,15 @@ void TPasswordEdit::Empty()
     clear();
 }
 
+void TPasswordEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    // A palette or style sheet applied after the eye was drawn (a dark one,
+    // say): drawn again in the box's new colours.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        UpdateEye();
+}
+
 void TPasswordEdit::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
@@ -81,7 +91,13 @@ void TPasswordEdit::UpdateEchoMode()
 {
     const bool shown = FUntouched || IsRevealed();
     setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    UpdateEye();
+}
+
+void TPasswordEdit::UpdateEye()
+{
     const bool revealed = IsRevealed();
-    FReveal->setIcon(EyeIcon(revealed, palette().color(QPalette::Text)));
+    const QPalette colours = palette();
+    FReveal->setIcon(EyeIcon(revealed, ReadableOn(colours.color(QPalette::Base), colours.color(QPalette::Text))));
     FReveal->setToolTip(revealed ? tr("Hide password") : tr("Show password"));
 }

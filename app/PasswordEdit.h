@@ -32,12 +32,14 @@ signals:
     void Click();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     bool IsRevealed() const noexcept;
     void Touch();
     void UpdateEchoMode();
+    void UpdateEye();
 
     QString FPrompt;
     QAction* FReveal;

@@ -4,11 +4,11 @@
 #include "DecipheringWriter.h"
 #include "EncryptedTextCheck.h"
 #include "LargePageBuffer.h"
-#include "MLCwipe.h"
 #include "PasswordStream.h"
+#include "WipedString.h"
 
+#include <exception>
 #include <optional>
-#include <string>
 
 namespace {
 
@@ -20,6 +20,20 @@ constexpr std::size_t CachePiece = std::size_t { 64 } << 10;
 constexpr std::size_t HandOverPiece = std::size_t { 256 } << 10;
 constexpr std::size_t HandOverBytes = TPasswordTextDecoder::MaxBytes(HandOverPiece);
 
+// What a text was decoded to: its bytes, or on a fault in the text the bytes
+// of the pieces before the one with the fault, and the fault.
+struct TDecodedText {
+    std::size_t Size = 0;
+    std::exception_ptr Fault;
+
+    // Thrown once the bytes before it have gone out.
+    void ThrowFault() const
+    {
+        if (Fault)
+            std::rethrow_exception(Fault);
+    }
+};
+
 // The text's side: checked if asked, then decoded to cipher bytes.
 class TClassicTextReader {
 public:
@@ -29,13 +43,26 @@ public:
             FCheck.emplace();
     }
 
-    // Decodes text, at most CachePiece characters, to bytes; throws
-    // ENotEncryptedText, with nothing decoded, when it has a fault.
-    std::size_t Read(std::string_view text, std::uint8_t* bytes)
+    // Decodes text to bytes CachePiece characters at a time, handing each
+    // piece's bytes to decoded(bytes, size) while they are in the cache. A
+    // fault in the text ends the decoding; it is not thrown but returned.
+    template <class TDecodedPiece> TDecodedText Read(std::string_view text, std::uint8_t* bytes, TDecodedPiece decoded)
     {
-        if (FCheck)
-            FCheck->Check(text);
-        return FDecoder.Decode(text, bytes);
+        TDecodedText result;
+        try {
+            while (!text.empty()) {
+                const std::string_view piece = text.substr(0, CachePiece);
+                text.remove_prefix(piece.size());
+                if (FCheck)
+                    FCheck->Check(piece); // throws, with nothing of the piece decoded
+                const std::size_t size = FDecoder.Decode(piece, bytes + result.Size);
+                decoded(bytes + result.Size, size);
+                result.Size += size;
+            }
+        } catch (const ENotEncryptedText&) {
+            result.Fault = std::current_exception();
+        }
+        return result;
     }
     void Finish() const
     {
@@ -57,28 +84,14 @@ public:
         , FSink(sink)
     {
     }
-    ~TClassicStage() override { WipeStorage(FPlain); }
-    TClassicStage(const TClassicStage&) = delete;
-    TClassicStage& operator=(const TClassicStage&) = delete;
-
     void Write(std::string_view text) override
     {
-        FPlain.resize(TPasswordTextDecoder::MaxBytes(text.size()));
-        auto* const bytes = reinterpret_cast<std::uint8_t*>(FPlain.data());
-        std::size_t size = 0;
-        try {
-            while (!text.empty()) {
-                const std::string_view piece = text.substr(0, CachePiece);
-                text.remove_prefix(piece.size());
-                const std::size_t decoded = FReader.Read(piece, bytes + size);
-                FDecipher.Decipher(bytes + size, decoded);
-                size += decoded;
-            }
-        } catch (const ENotEncryptedText&) {
-            FSink.Write({ FPlain.data(), size });
-            throw;
-        }
-        FSink.Write({ FPlain.data(), size });
+        FPlain.Resize(TPasswordTextDecoder::MaxBytes(text.size()));
+        auto* const bytes = reinterpret_cast<std::uint8_t*>(FPlain.Data());
+        const TDecodedText decoded = FReader.Read(
+            text, bytes, [this](std::uint8_t* piece, std::size_t size) { FDecipher.Decipher(piece, size); });
+        FSink.Write({ FPlain.Data(), decoded.Size });
+        decoded.ThrowFault();
     }
     void Finish() override { FReader.Finish(); }
 
@@ -86,7 +99,7 @@ private:
     TClassicTextReader FReader;
     TPasswordDecipher FDecipher;
     TPlainSink& FSink;
-    std::string FPlain;
+    TWipedString FPlain; // wiped when outgrown, too
 };
 
 // Reads and decodes on the caller's thread while the bytes are deciphered and
@@ -103,23 +116,13 @@ public:
     void Write(std::string_view text) override
     {
         while (!text.empty()) {
-            std::string_view read = text.substr(0, HandOverPiece);
+            const std::string_view read = text.substr(0, HandOverPiece);
             text.remove_prefix(read.size());
-            std::uint8_t* bytes = FWriter.FreePiece();
-            std::size_t size = 0;
-            try {
-                while (!read.empty()) {
-                    const std::string_view piece = read.substr(0, CachePiece);
-                    read.remove_prefix(piece.size());
-                    size += FReader.Read(piece, bytes + size);
-                }
-            } catch (const ENotEncryptedText&) {
-                // What was decoded before the fault still goes out; the fault is
-                // what is reported, whatever the write does.
-                FWriter.HandOver(size);
-                throw;
-            }
-            FWriter.HandOver(size);
+            const TDecodedText decoded = FReader.Read(read, FWriter.FreePiece(), [](std::uint8_t*, std::size_t) {});
+            // What was decoded before a fault still goes out; the fault is
+            // what is reported, whatever the write does.
+            FWriter.HandOver(decoded.Size);
+            decoded.ThrowFault();
         }
     }
     void Finish() override

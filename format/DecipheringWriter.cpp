@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "DecipheringWriter.h"
 
+#include "MLCwipe.h"
+
+#include <algorithm>
+
 namespace {
 
 // Reading and decoding outpace the cipher, so the reading side mostly waits
@@ -15,6 +19,7 @@ TDecipheringWriter::TDecipheringWriter(
     std::string_view password, TPlainSink& output, std::uint8_t* ring, std::size_t pieceSize)
     : FDecipher(password)
     , FOutput(output)
+    , FPieceSize(pieceSize)
 {
     for (std::size_t i = 0; i < PieceCount; ++i)
         FPieces[i] = { ring + i * pieceSize, 0 };
@@ -24,6 +29,10 @@ TDecipheringWriter::TDecipheringWriter(
 TDecipheringWriter::~TDecipheringWriter()
 {
     Stop();
+    // Only the pieces ever filled: touching the rest of a large ring would
+    // cost a short text more than its deciphering.
+    for (std::size_t i = 0; i < std::min(FHandedOver, PieceCount); ++i)
+        WipeBytes(FPieces[i].Bytes, FPieceSize);
 }
 
 std::uint8_t* TDecipheringWriter::FreePiece()

@@ -26,7 +26,9 @@ public:
     // caller until this is destroyed.
     TDecipheringWriter(std::string_view password, TPlainSink& output, std::uint8_t* ring, std::size_t pieceSize);
     // Writes whatever was handed over first; a failure to write it is not
-    // reported, as the caller is then reporting a failure of its own.
+    // reported, as the caller is then reporting a failure of its own. The
+    // pieces of the ring that held deciphered bytes are wiped, so that the
+    // caller may free it as it is.
     ~TDecipheringWriter();
     TDecipheringWriter(const TDecipheringWriter&) = delete;
     TDecipheringWriter& operator=(const TDecipheringWriter&) = delete;
@@ -52,6 +54,7 @@ private:
     TPasswordDecipher FDecipher;
     TPlainSink& FOutput;
     std::array<TPiece, PieceCount> FPieces {};
+    std::size_t FPieceSize;
     std::mutex FMutex;
     std::condition_variable FRoom; // for the reading side: pieces were written
     std::condition_variable FWork; // for the writing side: pieces were handed over, or no more will be

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: BSD-2-Clause
 #include "LargePageBuffer.h"
 
-#include <cstdlib>
 #include <new>
 #include <sys/mman.h>
 
@@ -14,9 +13,7 @@ constexpr std::size_t LargePageSize = std::size_t { 2 } << 20;
 TLargePageBuffer::TLargePageBuffer(std::size_t size)
 {
     const std::size_t whole = (size + LargePageSize - 1) / LargePageSize * LargePageSize;
-    FMemory.reset(static_cast<char*>(std::aligned_alloc(LargePageSize, whole)));
-    if (!FMemory)
-        throw std::bad_alloc();
+    FMemory.reset(static_cast<char*>(::operator new (whole, std::align_val_t { LargePageSize })));
 #ifdef MADV_HUGEPAGE
     // Only advice: where the system has no large pages, small ones do.
     static_cast<void>(::madvise(FMemory.get(), whole, MADV_HUGEPAGE));
@@ -25,5 +22,5 @@ TLargePageBuffer::TLargePageBuffer(std::size_t size)
 
 void TLargePageBuffer::TRelease::operator()(char* memory) const noexcept
 {
-    std::free(memory);
+    ::operator delete (memory, std::align_val_t { LargePageSize });
 }

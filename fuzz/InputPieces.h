@@ -10,7 +10,10 @@
 #include <vector>
 
 // A fuzzer's input and the pieces a reader is handed it in: up to eight
-// cuts of up to 4096 bytes each (from the end of the data), then the rest.
+// cuts of up to 4096 bytes each (from the end of the data), used over and
+// over until the input is spent, so that a short cut repeated cuts a long
+// input at every step; empty pieces stay in, as a reader may be handed
+// nothing. Cuts that are all empty hand the input over whole.
 struct TInputPieces {
     explicit TInputPieces(FuzzedDataProvider& provider)
     {
@@ -19,9 +22,12 @@ struct TInputPieces {
             cut = provider.ConsumeIntegralInRange<std::size_t>(0, 4096);
         Input = provider.ConsumeRemainingBytesAsString();
         std::string_view rest = Input;
-        for (const std::size_t cut : cuts) {
-            Pieces.push_back(rest.substr(0, cut));
-            rest.remove_prefix(std::min(cut, rest.size()));
+        const bool progress = std::any_of(cuts.begin(), cuts.end(), [](std::size_t cut) { return cut > 0; });
+        while (progress && !rest.empty()) {
+            for (const std::size_t cut : cuts) {
+                Pieces.push_back(rest.substr(0, cut));
+                rest.remove_prefix(std::min(cut, rest.size()));
+            }
         }
         Pieces.push_back(rest);
     }

@@ -7,6 +7,7 @@
 // encrypted text decrypts back.
 #include "ClassicDecryption.h"
 #include "EncryptedTextCheck.h"
+#include "InputPieces.h"
 #include "PasswordCommands.h"
 #include "PasswordStream.h"
 
@@ -19,24 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Cuts text into pieces of the given sizes, used over and over until the
-// text is spent; empty pieces stay in, as a reader may hand over nothing.
-std::vector<std::string_view> InPieces(std::string_view text, const std::vector<std::size_t>& sizes)
-{
-    std::vector<std::string_view> pieces;
-    const bool progress = std::any_of(sizes.begin(), sizes.end(), [](std::size_t size) { return size > 0; });
-    while (progress && !text.empty()) {
-        for (const std::size_t size : sizes) {
-            const std::size_t taken = std::min(size, text.size());
-            pieces.push_back(text.substr(0, taken));
-            text.remove_prefix(taken);
-        }
-    }
-    if (!text.empty())
-        pieces.push_back(text);
-    return pieces;
-}
 
 class TCollect final : public TPlainSink {
 public:
@@ -68,11 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FuzzedDataProvider input(data, size);
     const std::string password = input.ConsumeRandomLengthString(64);
-    std::vector<std::size_t> sizes(input.ConsumeIntegralInRange<std::size_t>(0, 8));
-    for (auto& piece : sizes)
-        piece = input.ConsumeIntegralInRange<std::size_t>(0, 300);
-    const std::string text = input.ConsumeRemainingBytesAsString();
-    const auto pieces = InPieces(text, sizes);
+    const TInputPieces cut(input);
+    const std::string& text = cut.Input;
+    const auto& pieces = cut.Pieces;
 
     const std::string plain = DecryptWithPassword(password, text);
     const auto decoded = static_cast<std::size_t>(

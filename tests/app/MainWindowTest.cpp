@@ -220,6 +220,8 @@ private slots:
     void filesDropped();
     void paletteLightAndDark_data();
     void paletteLightAndDark();
+    void passwordEyeOnItsField_data();
+    void passwordEyeOnItsField();
     void ageRoundTrip();
     void ageChoiceKeptAfterDecrypt();
     void ageRefusalsLeaveTheTextAsItWas();
@@ -1209,6 +1211,52 @@ void MainWindowTest::paletteLightAndDark()
         const double contrast = bestContrast(face, QColor(244, 244, 240));
         QVERIFY2(contrast >= ReadableContrast, qPrintable(QString::number(contrast)));
     }
+}
+
+void MainWindowTest::passwordEyeOnItsField_data()
+{
+    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<bool>("darkPalette");
+    QTest::newRow("light") << QString() << false;
+    QTest::newRow("dark palette") << QString() << true;
+    QTest::newRow("dark style sheet") << QStringLiteral("QLineEdit { background: #1e1e1e; color: #dcdcdc; }") << false;
+    QTest::newRow("dark field, text colour left") << QStringLiteral("QLineEdit { background: #1e1e1e; }") << false;
+}
+
+// The password box's eye, drawn when the window was made, stays readable on
+// the box's field when a dark palette or style sheet comes later (a desktop
+// switching themes, -stylesheet): as graphics need, 3:1 against the field.
+// Each box is saved as a picture to look at.
+void MainWindowTest::passwordEyeOnItsField()
+{
+    QFETCH(QString, styleSheet);
+    QFETCH(bool, darkPalette);
+    TForm1& form = *FForm;
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    if (darkPalette)
+        QApplication::setPalette(dark);
+    qApp->setStyleSheet(styleSheet);
+    const auto* eye = form.RzEdit1->findChild<QToolButton*>();
+    QVERIFY(eye);
+    QCoreApplication::processEvents();
+    const QImage box = form.RzEdit1->grab().toImage();
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(original);
+    const QString pictures = qEnvironmentVariable("SCREENSHOTS_DIR");
+    if (!pictures.isEmpty() && QDir().mkpath(pictures))
+        box.save(QDir(pictures).filePath(
+            QStringLiteral("password-eye-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'))));
+
+    // The field between the text and the eye, and the eye's best contrast on it.
+    const QColor field = box.pixelColor(eye->geometry().left() - 2, box.height() / 2);
+    double best = 1;
+    for (int y = eye->geometry().top(); y <= eye->geometry().bottom(); ++y)
+        for (int x = eye->geometry().left(); x <= eye->geometry().right(); ++x)
+            best = std::max(best, ContrastRatio(box.pixelColor(x, y), field));
+    QVERIFY2(best >= 3, qPrintable(QStringLiteral("%1 on %2").arg(best).arg(field.name())));
 }
 
 // Encrypt in the age format, chosen on the button's arrow: the window goes on

@@ -96,16 +96,7 @@ for attempt in 1 2; do
 done
 [ "$shown" = "$text" ] || fail "the editor shows '$shown' after typing '$text'"
 import -window root "$output/windows-e2e-typed.png"
-click "$window" 300 20                  # password box: a click empties it
-xdotool type --delay 80 "$password"
-click "$window" 591 20                  # Encrypt
-# The masked password typed once more.
-timeout 30 xdotool search --sync --onlyvisible --name '^Confirm Password$' >/dev/null ||
-    fail "Encrypt did not ask for the password again"
-sleep 0.5
-xdotool type --delay 80 "$password"
-xdotool key --clearmodifiers Return
-eventually sh -c "! xdotool search --onlyvisible --name '^Confirm Password\$'" || fail "the confirmation did not close"
+type_password_and_encrypt "$window" "$password" 80
 printf '%s' "$password" | iconv -f UTF-8 -t CP1252 >"$scratch/password"
 expected=$(printf '%s' "$text" | iconv -f UTF-8 -t CP1252 | "$cli" encrypt --password-file "$scratch/password")
 shown=$(editor_text)
@@ -141,12 +132,7 @@ click "$window" 622 20                  # Encrypt's arrow
 sleep 0.5
 xdotool key --clearmodifiers Down Down Return
 sleep 0.5
-click "$window" 591 20                  # Encrypt
-timeout 30 xdotool search --sync --onlyvisible --name '^Confirm Password$' >/dev/null ||
-    fail "Encrypt in the age format did not ask for the password again"
-sleep 0.5
-xdotool type --delay 80 "$password"
-xdotool key --clearmodifiers Return
+encrypt_confirmed "$window" "$password" 80
 age_armour_shown() { editor_text | head -n 1 | tr -d '\r' | grep -qx -- '-----BEGIN AGE ENCRYPTED FILE-----'; }
 eventually age_armour_shown || fail "Encrypt with age picked shows '$(clipboard | head -n 3)'"
 import -window root "$output/windows-e2e-age.png"

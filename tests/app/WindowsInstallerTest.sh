@@ -167,15 +167,7 @@ click "$window" 200 300                 # editor, which starts with a sample tex
 xdotool key --clearmodifiers ctrl+a Delete
 xdotool type --delay 40 "$text"
 [ "$(editor_text)" = "$text" ] || fail "the editor shows '$(clipboard)' after typing '$text'"
-click "$window" 300 20                  # password box
-xdotool type --delay 40 "$password"
-click "$window" 591 20                  # Encrypt
-timeout 30 xdotool search --sync --onlyvisible --name '^Confirm Password$' >/dev/null ||
-    fail "Encrypt did not ask for the password again"
-sleep 0.5
-xdotool type --delay 40 "$password"
-xdotool key --clearmodifiers Return
-eventually sh -c "! xdotool search --onlyvisible --name '^Confirm Password\$'" || fail "the confirmation did not close"
+type_password_and_encrypt "$window" "$password" 40
 printf '%s' "$password" >"$scratch/window-password"
 expected=$(printf '%s' "$text" | "$cli" encrypt --password-file "$scratch/window-password")
 [ "$(editor_text)" = "$expected" ] || fail "the window's line is '$(clipboard)', marrowleaf-cli's '$expected'"

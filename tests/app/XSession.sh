@@ -70,6 +70,24 @@ click() { # window x y, in client coordinates
     sleep 0.3
 }
 clipboard() { xclip -o -selection clipboard; }
+# Presses Encrypt in the main window and types the password once more in the
+# confirmation, which must then close; the keys are typed delay ms apart.
+encrypt_confirmed() { # window password delay
+    click "$1" 591 20                   # Encrypt
+    timeout 30 xdotool search --sync --onlyvisible --name '^Confirm Password$' >/dev/null ||
+        fail "Encrypt did not ask for the password again"
+    sleep 0.5
+    xdotool type --delay "$3" "$2"
+    xdotool key --clearmodifiers Return
+    eventually sh -c "! xdotool search --onlyvisible --name '^Confirm Password\$'" || fail "the confirmation did not close"
+}
+# Types the password into the main window's password box, which a click
+# empties, then encrypts with it as encrypt_confirmed does.
+type_password_and_encrypt() { # window password delay
+    click "$1" 300 20                   # password box
+    xdotool type --delay "$3" "$2"
+    encrypt_confirmed "$@"
+}
 editor_text() { # the editor's whole text in the main window, $window, through the clipboard, as UTF-8
     click "$window" 200 300
     xdotool key --clearmodifiers ctrl+a ctrl+c

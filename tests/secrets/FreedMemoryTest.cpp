@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-2-Clause
-// Key material must not outlive its use: every block this program frees is
-// searched for the password's digest, the AES round keys and the initial
-// vector while a command runs. The expected secrets come from OpenSSL.
+// Key material and deciphered bytes must not outlive their use: every block
+// this program frees is searched for the password's digest, the AES round
+// keys, the initial vector and the plain text while a command runs. The
+// expected secrets come from OpenSSL.
+#include "ClassicDecryption.h"
 #include "MLCcpu.h"
 #include "MLCrijndael.h"
 #include "MLCsha1.h"
@@ -12,6 +14,7 @@
 #include <openssl/aes.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -51,8 +54,11 @@ constexpr std::size_t HeaderSize = alignof(std::max_align_t);
 
 } // namespace
 
-// Every block carries its size in front, so a free can be searched.
-void* operator new(std::size_t size)
+// Every block carries its size in front, so a free can be searched. None of
+// these is inlined: where one is, the compiler takes the header in front of
+// a block for an access out of its bounds, or the free of what malloc gave
+// for a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     auto* raw = static_cast<unsigned char*>(std::malloc(size + HeaderSize));
     if (raw == nullptr)
@@ -61,7 +67,7 @@ void* operator new(std::size_t size)
     return raw + HeaderSize;
 }
 
-void operator delete(void* block) noexcept
+[[gnu::noinline]] void operator delete(void* block) noexcept
 {
     if (block == nullptr)
         return;
@@ -75,6 +81,34 @@ void operator delete(void* block) noexcept
 void operator delete(void* block, std::size_t) noexcept
 {
     operator delete(block);
+}
+
+// Over-aligned blocks: the size just in front, the block one alignment in.
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    const auto align = std::max(static_cast<std::size_t>(alignment), HeaderSize);
+    auto* raw = static_cast<unsigned char*>(std::aligned_alloc(align, align + (size + align - 1) / align * align));
+    if (raw == nullptr)
+        throw std::bad_alloc();
+    std::memcpy(raw + align - sizeof size, &size, sizeof size);
+    return raw + align;
+}
+
+[[gnu::noinline]] void operator delete(void* block, std::align_val_t alignment) noexcept
+{
+    if (block == nullptr)
+        return;
+    const auto align = std::max(static_cast<std::size_t>(alignment), HeaderSize);
+    auto* start = static_cast<unsigned char*>(block);
+    std::size_t size = 0;
+    std::memcpy(&size, start - sizeof size, sizeof size);
+    ScanFreedBlock(start, size);
+    std::free(start - align);
+}
+
+void operator delete(void* block, std::size_t, std::align_val_t alignment) noexcept
+{
+    operator delete(block, alignment);
 }
 
 namespace {
@@ -144,6 +178,41 @@ TEST_F(FreedMemory, CommandsLeaveNoKeyMaterialInFreedMemory)
     const std::string decrypted = DecryptWithPassword(password, encrypted + "\r\n");
     EXPECT_EQ(StopWatching(), 0u);
     EXPECT_EQ(decrypted, text);
+}
+
+// Both stages of the classic line's decryption, with the text handed over
+// in growing pieces as a reader does: the bytes they decipher are wiped
+// wherever they held them (a buffer outgrown, the second thread's ring)
+// before it is freed.
+TEST_F(FreedMemory, DecryptionStagesLeaveNoPlainTextInFreedMemory)
+{
+    const std::string password = "a password long enough for the heap";
+    std::string plain;
+    for (int line = 0; plain.size() < 3000; ++line)
+        plain += "line " + std::to_string(line) + " of a text that only the stage deciphers\n";
+    const std::string text = EncryptWithPassword(password, plain) + "\r\n";
+    class TReservedSink final : public TPlainSink {
+    public:
+        explicit TReservedSink(std::size_t capacity) { Bytes.reserve(capacity); } // never freed while watched
+        void Write(std::string_view bytes) override { Bytes.append(bytes); }
+        std::string Bytes;
+    };
+    for (const TClassicStageOptions options :
+        { TClassicStageOptions {}, TClassicStageOptions { TClassicReading::Strict, TDecipherThread::Second } }) {
+        SCOPED_TRACE(options.Thread == TDecipherThread::Second ? "second thread" : "caller's thread");
+        TReservedSink sink(plain.size());
+        StartWatching(password);
+        Watch().Secrets.push_back(plain.substr(0, plain.find('\n'))); // the first line, from the first piece
+        Watch().Secrets.push_back(plain.substr(plain.rfind("line "))); // the last, from the last piece
+        {
+            const auto stage = MakeClassicStage(password, sink, options);
+            stage->Write(std::string_view(text).substr(0, 400));
+            stage->Write(std::string_view(text).substr(400));
+            stage->Finish();
+        }
+        EXPECT_EQ(StopWatching(), 0u);
+        EXPECT_EQ(sink.Bytes, plain);
+    }
 }
 
 // On every AES path: the hardware paths read the same round key tables, and
