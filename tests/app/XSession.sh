@@ -69,7 +69,17 @@ click() { # window x y, in client coordinates
     xdotool mousemove --window "$1" "$2" "$3" click 1
     sleep 0.3
 }
-clipboard() { xclip -o -selection clipboard; }
+# A clipboard owner that never answers (seen with Wine's on a loaded
+# machine) would hold xclip until the test's own limit; ask again instead.
+clipboard() {
+    local attempt status
+    for attempt in 1 2 3; do
+        status=0
+        timeout 20 xclip -o -selection clipboard || status=$?
+        [ "$status" -eq 124 ] || return "$status"
+    done
+    fail "the clipboard did not answer within a minute"
+}
 # Presses Encrypt in the main window and types the password once more in the
 # confirmation, which must then close; the keys are typed delay ms apart.
 encrypt_confirmed() { # window password delay
