@@ -123,6 +123,10 @@ protected:
         }
     }
 
+#ifndef _WIN32
+    void ExpectReadOnlyFolderRefusesOrIsWrittenInPlace() const;
+#endif
+
     fs::path FFolder;
 };
 
@@ -204,10 +208,8 @@ TEST_F(FileReplacement, KeepsModeAndAttributes)
 // A folder that takes no new file refuses at the start, before anything is
 // written, and says which step failed; asked to, the replacement writes an
 // existing file in place instead, its new size reserved first.
-TEST_F(FileReplacement, ReadOnlyFolder)
+void FileReplacement::ExpectReadOnlyFolderRefusesOrIsWrittenInPlace() const
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into a folder whatever its mode";
     Write("out", "old contents");
     fs::permissions(FFolder, fs::perms(0555));
     try {
@@ -228,6 +230,26 @@ TEST_F(FileReplacement, ReadOnlyFolder)
         EXPECT_EQ(Read("out"), written);
         EXPECT_EQ(Entries(), std::vector<std::string> { "out" });
     }
+}
+
+TEST_F(FileReplacement, ReadOnlyFolder)
+{
+    if (::geteuid() != 0) {
+        ExpectReadOnlyFolderRefusesOrIsWrittenInPlace();
+        return;
+    }
+    // Root writes into a folder whatever its mode: the rows run in a child
+    // that has become nobody, in a folder of nobody's.
+    constexpr uid_t Nobody = 65534;
+    ASSERT_EQ(::chown(FFolder.c_str(), Nobody, Nobody), 0);
+    EXPECT_EXIT(
+        {
+            if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                std::_Exit(2);
+            ExpectReadOnlyFolderRefusesOrIsWrittenInPlace();
+            std::_Exit(HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // An ending signal removes the named new file before the program ends; the
